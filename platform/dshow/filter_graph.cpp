@@ -5,6 +5,7 @@
 #include "vx_com.h"
 #include "vx_support.h"
 
+#include <algorithm>
 #include <new>
 
 namespace vxds {
@@ -97,11 +98,15 @@ class FilterGraph final : public VxComObject<IGraphBuilder>,
     std::lock_guard<std::mutex> held(mutex_);
     if (!stream_) return E_UNEXPECTED;
     int64_t frame = UnitsToFrames(*current);
-    if (how == AM_SEEKING_RelativePositioning) frame += CurrentFrame();
-    if (frame < 0) frame = 0;
-    if (stream_->length >= 0 && frame > stream_->length) frame = stream_->length;
+    if (how == AM_SEEKING_RelativePositioning && __builtin_add_overflow(frame, CurrentFrame(), &frame)) {
+      frame = INT64_MAX;  // only a forward step can overflow: CurrentFrame() >= 0
+    }
+    // Past the end is the end; where the end is unknown, the furthest the
+    // control word can hold rather than a wrap back into the sound.
+    const int64_t last = stream_->length >= 0 ? std::min<int64_t>(stream_->length, kFrameMask) : kFrameMask;
+    frame = std::clamp<int64_t>(frame, 0, last);
     uint32_t epoch = (EpochOf(control_) + 1) & kEpochMask;
-    control_ = (uint64_t(epoch) << kEpochShift) | (control_ & kRunningBit) | (uint64_t(frame) & kFrameMask);
+    control_ = (uint64_t(epoch) << kEpochShift) | (control_ & kRunningBit) | uint64_t(frame);
     stream_->control.store(control_, std::memory_order_release);
     MixerWake();
     if (currentFlags & AM_SEEKING_ReturnTime) *current = FramesToUnits(frame);
@@ -183,11 +188,8 @@ class FilterGraph final : public VxComObject<IGraphBuilder>,
     uint64_t p = stream_->published.load(std::memory_order_acquire);
     return int64_t(EpochOf(p) == EpochOf(control_) ? (p & kFrameMask) : (control_ & kFrameMask));
   }
-  LONGLONG FramesToUnits(int64_t frames) const { return rate_ ? frames * kUnitsPerSecond / rate_ : 0; }
-  int64_t UnitsToFrames(LONGLONG units) const {
-    // Split so that hours of 100 ns units times the rate cannot overflow.
-    return (units / kUnitsPerSecond) * rate_ + (units % kUnitsPerSecond) * rate_ / kUnitsPerSecond;
-  }
+  LONGLONG FramesToUnits(int64_t frames) const { return rate_ ? ScaleSaturated(frames, kUnitsPerSecond, rate_) : 0; }
+  int64_t UnitsToFrames(LONGLONG units) const { return ScaleSaturated(units, rate_, kUnitsPerSecond); }
 
   std::mutex mutex_;
   std::unique_ptr<Stream> stream_;

@@ -47,6 +47,18 @@ const char* WhatIsWrong(int fd) {
   return mp3 ? "truncated or corrupt" : "not an MP3";
 }
 
+// The fewest bytes a frame of this stream can take: unpadded, at the lowest
+// bitrate its version and layer allow; a free-format one, its header.
+int64_t MinFrameBytes(mpg123_handle* mh) {
+  constexpr int64_t kHeader = 4;
+  mpg123_frameinfo2 info{};
+  const int64_t spf = mpg123_spf(mh);
+  if (mpg123_info2(mh, &info) != MPG123_OK || spf <= 0 || info.rate <= 0 || info.bitrate == 0) return kHeader;
+  const int64_t kbps = info.version == MPG123_1_0 || info.layer == 1 ? 32 : 8;
+  const int64_t slot = info.layer == 1 ? 4 : 1;  // layer I pads in 4-byte slots
+  return std::max(kHeader, slot * (spf * kbps * 125 / (slot * info.rate)));
+}
+
 }  // namespace
 
 HRESULT Mpg123Source::Open(const std::string& path, int outRate, std::unique_ptr<Mpg123Source>* out,
@@ -112,7 +124,12 @@ HRESULT Mpg123Source::Open(const std::string& path, int outRate, std::unique_ptr
   s->buf_.resize((s->raw_.size() / channels + 2) * 2);
 
   off_t srcLength = mpg123_length(s->mh_);
-  if (srcLength > 0) s->length_ = (int64_t(srcLength) * outRate + rate - 1) / rate;
+  // A frame count (from the Info/Xing tag) that the file's bytes could not
+  // hold is not believed: the frames are counted instead.
+  if (mpg123_framelength(s->mh_) > st.st_size / MinFrameBytes(s->mh_) + 1) {
+    srcLength = mpg123_scan(s->mh_) == MPG123_OK ? mpg123_length(s->mh_) : -1;
+  }
+  if (srcLength > 0) s->length_ = ScaleSaturated(srcLength, outRate, rate, true);
 
   // Playable means at least one frame decodes.
   *why = "truncated or corrupt";

@@ -22,6 +22,19 @@ struct mpg123_handle_struct;
 
 namespace vxds {
 
+// value * num / den (num, den > 0), rounded toward zero, or up where
+// `roundUp` (then value >= 0); saturated where the result would not fit.
+inline int64_t ScaleSaturated(int64_t value, int64_t num, int64_t den, bool roundUp = false) {
+  // Split so that only the quotient can overflow.
+  const int64_t q = value / den, r = value % den;
+  int64_t whole = 0, sum = 0;
+  if (__builtin_mul_overflow(q, num, &whole) ||
+      __builtin_add_overflow(whole, (r * num + (roundUp ? den - 1 : 0)) / den, &sum)) {
+    return value < 0 ? INT64_MIN : INT64_MAX;
+  }
+  return sum;
+}
+
 // ---- decoding: mpg123_source.cpp ----
 
 // One MP3 file decoded as it streams, resampled to the mixer's rate, as

@@ -304,4 +304,69 @@ TEST_F(GraphTest, DamagedFileReplaysAsItFirstPlayed) {
   }
 }
 
+// SHOT.mp3 with its Info tag claiming 0xFFFFFFFF frames, more than its
+// 4 KB could hold: the frames are counted instead, so the duration is that
+// of the file's frames whole (mpg123 gives up the tag's trimming with the
+// count), and no seek, however far, leaves [0, duration].
+TEST_F(GraphTest, ImpossibleFrameCountIsCountedAndSeeksStayInside) {
+  std::vector<uint8_t> shot = ReadBytes(VX_ASSETS_DIR "/sound/SHOT.mp3");
+  constexpr size_t kCount = 21 + 8;  // big-endian, after "Info" and its flags
+  ASSERT_GT(shot.size(), kCount + 4);
+  ASSERT_EQ(std::string(shot.begin() + 21, shot.begin() + 25), "Info");
+  const int64_t frames =
+      int64_t(shot[kCount]) << 24 | shot[kCount + 1] << 16 | shot[kCount + 2] << 8 | shot[kCount + 3];
+  ASSERT_EQ(frames, 9);
+  WriteFile("SHOT.mp3", shot);
+  std::fill_n(shot.begin() + kCount, 4, 0xFF);
+  WriteFile("shot_count.mp3", shot);
+
+  LONGLONG shotUnits = 0;
+  {
+    Graph g(L"SHOT.mp3");
+    ASSERT_EQ(g.rendered, S_OK);
+    ASSERT_EQ(g.seeking->GetDuration(&shotUnits), S_OK);
+  }
+  EXPECT_EQ(shotUnits, 2000000);  // the tag's 0.2 s, trimmed of the encoder's delay and padding
+
+  Graph g(L"shot_count.mp3");
+  ASSERT_EQ(g.rendered, S_OK);
+  LONGLONG d = -1;
+  ASSERT_EQ(g.seeking->GetDuration(&d), S_OK);
+  // 1152 samples a frame at 44.1 kHz, in whole mixer frames.
+  const int64_t mixFrames = (frames * 1152 * rate_ + 44099) / 44100;
+  EXPECT_EQ(d, mixFrames * 10000000 / rate_);
+
+  constexpr DWORD kAbs = AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime;
+  constexpr DWORD kRel = AM_SEEKING_RelativePositioning | AM_SEEKING_ReturnTime;
+  // Each from the middle. Past an end is that end; the duration itself, in
+  // 100 ns units rounded down, may fall within the last frame.
+  constexpr LONGLONG kInside = -1;
+  const struct { LONGLONG to; DWORD how; LONGLONG lands; } seeks[] = {
+      {INT64_MAX, kAbs, d}, {INT64_MIN, kAbs, 0}, {d, kAbs, kInside}, {d + 10000000, kAbs, d},
+      {INT64_MAX, kRel, d}, {INT64_MIN, kRel, 0}, {d, kRel, d}, {-d, kRel, 0},
+  };
+  for (const auto& s : seeks) {
+    SCOPED_TRACE(testing::Message() << s.to << (s.how == kRel ? " relative" : " absolute"));
+    g.Rewind(Seconds(d) / 2);
+    LONGLONG to = s.to, at = -1;
+    ASSERT_EQ(g.seeking->SetPositions(&to, s.how, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(g.seeking->GetCurrentPosition(&at), S_OK);
+    EXPECT_EQ(to, at);
+    EXPECT_GE(at, 0);
+    EXPECT_LE(at, d);
+    if (s.lands != kInside) {
+      EXPECT_EQ(at, s.lands);
+    }
+  }
+
+  // It plays to its end, which is where the duration said.
+  g.Rewind();
+  g.control->Run();
+  EXPECT_GT(Peak(Pull(Frames(0.5))), 0.05);
+  EXPECT_EQ(g.DrainEvents(), std::vector<long>{EC_COMPLETE});
+  LONGLONG end = -1;
+  g.seeking->GetCurrentPosition(&end);
+  EXPECT_EQ(end, d);
+}
+
 }  // namespace
