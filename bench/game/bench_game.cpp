@@ -1,7 +1,8 @@
 // The first edition over a full stage with scripted play: the game logic
 // alone on a recording render target, then logic plus real OpenGL drawing
-// offscreen, frame by frame. The worst drawn frame's calls are saved for the
-// render benchmark to replay.
+// offscreen, frame by frame, on a plain context and on the game's own (lost
+// on a GPU reset where the driver offers that). The worst frame drawn on
+// the game's context has its calls saved for the render benchmark to replay.
 #include <windows.h>
 #include <unistd.h>
 
@@ -154,29 +155,39 @@ int main(int argc, char** argv) {
   vxtest::UseRecordingTargets(false);
 
   // Logic plus real drawing, timed frame by frame up to the end of drawing.
-  if (FAILED(CreateDeviceResources(g_mainWindow))) {
-    std::printf("drawing: no OpenGL render target here; figures pending\n");
-    return 0;
-  }
-  ResetStage();
-  for (int f = 0; f < 30; ++f) PaintOneFrame();
-  ResetStage();
-  std::vector<double> ms(kStageFrames);
   int worstFrame = 0;
-  for (int f = 0; f < kStageFrames; ++f) {
-    ScriptKeys(f);
-    const auto start = Clock::now();
-    PaintOneFrame();
-    ms[f] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (ms[f] > ms[worstFrame]) worstFrame = f;
+  double median[2] = {}, p99[2] = {};
+  for (const bool notify : {false, true}) {
+    vxtest::AskForResetNotification(notify);
+    const HRESULT made = CreateDeviceResources(g_mainWindow);
+    vxtest::AskForResetNotification(true);
+    if (FAILED(made)) {
+      std::printf("drawing: no OpenGL render target here; figures pending\n");
+      return 0;
+    }
+    ResetStage();
+    for (int f = 0; f < 30; ++f) PaintOneFrame();
+    ResetStage();
+    std::vector<double> ms(kStageFrames);
+    int worst = 0;
+    for (int f = 0; f < kStageFrames; ++f) {
+      ScriptKeys(f);
+      const auto start = Clock::now();
+      PaintOneFrame();
+      ms[f] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      if (ms[f] > ms[worst]) worst = f;
+    }
+    std::sort(ms.begin(), ms.end());
+    median[notify] = ms[ms.size() / 2];
+    p99[notify] = ms[ms.size() * 99 / 100];
+    std::printf("logic + OpenGL drawing, %s context: median %.2f ms, p99 %.2f ms, worst %.2f ms (frame %d)\n",
+                notify ? "the game's" : "a plain", median[notify], p99[notify], ms.back(), worst);
+    if (notify) worstFrame = worst;
+    DiscardDeviceResources();
   }
-  std::vector<double> sorted = ms;
-  std::sort(sorted.begin(), sorted.end());
-  std::printf("logic + OpenGL drawing: median %.2f ms, p99 %.2f ms, worst %.2f ms (frame %d)\n",
-              sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100], sorted.back(), worstFrame);
+  std::printf("the game's context / a plain one: median %.3fx, p99 %.3fx\n", median[1] / median[0], p99[1] / p99[0]);
 
   // Replay the stage on a recording target up to the worst frame and save its calls.
-  DiscardDeviceResources();
   vxtest::UseRecordingTargets(true);
   if (FAILED(CreateDeviceResources(g_mainWindow))) return 1;
   ResetStage();

@@ -1,6 +1,8 @@
 // One heavy synthetic frame drawn through our Direct2D layer (real OpenGL
 // target) and the same primitives through cairo's image backend, timed in the
 // same run: median milliseconds per frame after warm-up, and their ratio.
+// Ours runs on the context the game gets (lost on a GPU reset where the
+// driver offers that) and on a plain one, in turns.
 #include <cairo.h>
 #include <d2d1.h>
 #include <dwrite.h>
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <cwchar>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/glow.h"
@@ -142,24 +145,41 @@ int main() {
                               kH + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME), nullptr,
                               nullptr, nullptr, nullptr);
   ID2D1Factory* factory = nullptr;
-  ID2D1HwndRenderTarget* target = nullptr;
-  if (!hwnd || FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, &factory)) ||
-      FAILED(factory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
-                                             D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(kW, kH)), &target))) {
-    std::fprintf(stderr, "bench_render: no OpenGL render target\n");
+  if (!hwnd || FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, &factory))) {
+    std::fprintf(stderr, "bench_render: no window\n");
     return 1;
   }
+  ID2D1HwndRenderTarget* target = nullptr;
   ID2D1SolidColorBrush* brush = nullptr;
+  ID2D1Bitmap *sheetBitmap = nullptr, *bigBitmap = nullptr, *bgBitmap = nullptr;
+  auto release = [](auto*& p) {
+    if (p) p->Release();
+    p = nullptr;
+  };
+  auto makeTarget = [&](bool resetNotification) {
+    vxtest::AskForResetNotification(resetNotification);
+    const HRESULT hr = factory->CreateHwndRenderTarget(
+        D2D1::RenderTargetProperties(), D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(kW, kH)), &target);
+    vxtest::AskForResetNotification(true);
+    if (FAILED(hr)) return false;
+    target->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 1), &brush);
+    for (auto [img, out] : {std::pair{&sheet, &sheetBitmap}, {&bigImage, &bigBitmap}, {&background, &bgBitmap}}) {
+      auto* source = new support::MemorySource(img->w, img->h, img->bgra);
+      target->CreateBitmapFromWicBitmap(source, out);
+      source->Release();
+    }
+    return true;
+  };
+  auto releaseTarget = [&] {
+    release(sheetBitmap);
+    release(bigBitmap);
+    release(bgBitmap);
+    release(brush);
+    release(target);
+  };
   ID2D1StrokeStyle* round = nullptr;
-  target->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 1), &brush);
   factory->CreateStrokeStyle(D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND), nullptr, 0,
                              &round);
-  ID2D1Bitmap *sheetBitmap = nullptr, *bigBitmap = nullptr, *bgBitmap = nullptr;
-  for (auto [img, out] : {std::pair{&sheet, &sheetBitmap}, {&bigImage, &bigBitmap}, {&background, &bgBitmap}}) {
-    auto* source = new support::MemorySource(img->w, img->h, img->bgra);
-    target->CreateBitmapFromWicBitmap(source, out);
-    source->Release();
-  }
   IDWriteFactory* dwrite = nullptr;
   IDWriteTextFormat* format = nullptr;
   DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(&dwrite));
@@ -201,8 +221,31 @@ int main() {
     target->EndDraw();
     glFinish();  // the frame counts once the renderer has finished it
   };
-  double oursCpu = 0, cairoCpu = 0;
-  const double oursMs = TimeFrames(oursFrame, &oursCpu);
+  // In turns, the better median of each kept: the two differ by the
+  // context alone.
+  double oursMs = 1e9, oursCpu = 0, plainMs = 1e9, plainCpu = 0, cairoCpu = 0;
+  GLint strategy = 0;
+  std::string renderer;
+  for (int turn = 0; turn < 3; ++turn) {
+    for (const bool notify : {false, true}) {
+      if (!makeTarget(notify)) {
+        std::fprintf(stderr, "bench_render: no OpenGL render target\n");
+        return 1;
+      }
+      double cpu = 0;
+      const double ms = TimeFrames(oursFrame, &cpu);
+      double& best = notify ? oursMs : plainMs;
+      if (ms < best) {
+        best = ms;
+        (notify ? oursCpu : plainCpu) = cpu;
+      }
+      if (notify) {
+        if (epoxy_has_gl_extension("GL_ARB_robustness")) glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY_ARB, &strategy);
+        renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+      }
+      releaseTarget();
+    }
+  }
 
   // ---- cairo, the same primitives ----
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
@@ -262,8 +305,13 @@ int main() {
 
   std::printf("bench_render: 5000 glow lines (15000 strokes), 3000 16x16 sprites, 20 400x800 sprites,\n");
   std::printf("              two 600x1536 layers, one 3-line 56 px text; 600x720; median of %d frames\n", kFrames);
-  std::printf("ours (OpenGL 3.3, %s): %.2f ms/frame (processor %.1f ms/frame, all threads)\n",
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)), oursMs, oursCpu);
+  std::printf("ours (OpenGL 3.3, %s): %.2f ms/frame (processor %.1f ms/frame, all threads)\n", renderer.c_str(),
+              oursMs, oursCpu);
+  std::printf("  on a GPU reset its context %s\n", strategy == GL_LOSE_CONTEXT_ON_RESET_ARB
+                                                       ? "is lost, and the driver says so"
+                                                       : "is not told (the driver offers no notification)");
+  std::printf("ours on a plain context: %.2f ms/frame (processor %.1f ms/frame)\n", plainMs, plainCpu);
+  std::printf("ratio ours/plain:     %.3fx\n", oursMs / plainMs);
   std::printf("cairo image surface:  %.2f ms/frame (processor %.1f ms/frame)\n", cairoMs, cairoCpu);
   std::printf("ratio cairo/ours:     %.2fx\n", cairoMs / oursMs);
 
@@ -274,12 +322,7 @@ int main() {
   cairo_surface_destroy(surface);
   format->Release();
   dwrite->Release();
-  sheetBitmap->Release();
-  bigBitmap->Release();
-  bgBitmap->Release();
   round->Release();
-  brush->Release();
-  target->Release();
   factory->Release();
   DestroyWindow(hwnd);
   return 0;

@@ -63,21 +63,12 @@ class GlTarget final : public TargetBase {
 
     // The offscreen picture starts at one pixel: a window of the picture's
     // size is drawn straight into, and needs it only for a read-back.
+    ForgetGlErrors();
     glGenTextures(1, &color_);
     glBindTexture(GL_TEXTURE_2D, color_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      VxReportOnce("OpenGL framebuffer incomplete", "cannot render into an RGBA8 texture");
-      return kNoHardwareDevice;
-    }
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-
     glGenTextures(1, &atlasTexture_);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSide, GlyphAtlas::kSide, 0, GL_RED, GL_UNSIGNED_BYTE,
@@ -92,6 +83,19 @@ class GlTarget final : public TargetBase {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (!GlAllocated(vxtest::GlStore::GlyphAtlas, "the %d x %d glyph atlas", GlyphAtlas::kSide, GlyphAtlas::kSide)) {
+      return E_OUTOFMEMORY;
+    }
+
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      VxReportOnce("OpenGL framebuffer incomplete", "cannot render into an RGBA8 texture");
+      return kNoHardwareDevice;
+    }
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
 
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
@@ -101,17 +105,23 @@ class GlTarget final : public TargetBase {
       glEnableVertexAttribArray(i);
       glVertexAttribDivisor(i, 1);
     }
-    if (!WarmUp()) return kNoHardwareDevice;
+    hr = WarmUp();
+    if (FAILED(hr)) return hr;
     stream_.Reserve();
     batcher_.Reserve();
     TargetsByWindow()[hwnd_] = this;
     return S_OK;
   }
 
+  bool InjectReset(GLenum status) {
+    if (!device_) return false;
+    device_->injectedReset = status;
+    return true;
+  }
+
   // The picture of the last EndDraw: there is none to give while a frame is open.
   bool ReadPixels(std::vector<uint8_t>& rgba, int* width, int* height) {
-    if (InFrame() || !device_->MakeCurrent()) return false;
-    SizeOffscreen();
+    if (InFrame() || !device_->MakeCurrent() || !SizeOffscreen()) return false;
     if (replayable_) {
       // The last frame went straight to the window, whose buffer is gone
       // after the swap: draw it again offscreen, from the same stream.
@@ -209,7 +219,7 @@ class GlTarget final : public TargetBase {
   // Compiles the program of every shape with plain paint and runs each once
   // on an instance outside the picture: the driver builds its code for a
   // program at its first draw, and a frame that waits for that stutters.
-  bool WarmUp() {
+  HRESULT WarmUp() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, std::max<UINT>(width_, 1), std::max<UINT>(height_, 1));
     glEnable(GL_BLEND);
@@ -222,11 +232,15 @@ class GlTarget final : public TargetBase {
     Set(far.g0, -1e4f, -1e4f, 1.0f, 1.0f);
     Set(far.g1, 0.0f, 0.0f, 1.0f, 1.0f);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    ForgetGlErrors();
     glBufferData(GL_ARRAY_BUFFER, sizeof far, &far, GL_STREAM_DRAW);
+    if (!GlAllocated(vxtest::GlStore::VertexBuffer, "a vertex buffer of %zu bytes", sizeof far)) {
+      return E_OUTOFMEMORY;
+    }
     for (int shape = 0; shape <= kShapeCount; ++shape) {
       const int kind = shape < kShapeCount ? shape : kSprite | kNearest;
       const Program* program = ProgramFor(MaskOf(kind));
-      if (!program) return false;
+      if (!program) return kNoHardwareDevice;
       far.kind = static_cast<float>(kind);
       glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof far, &far);
       glUniform2f(program->size, static_cast<float>(std::max<UINT>(width_, 1)),
@@ -238,42 +252,54 @@ class GlTarget final : public TargetBase {
       DrawInstances(0, 1);
     }
     glFinish();
-    return true;
+    return S_OK;
   }
 
+  // Once the driver has refused a texture, the frame leaves out what needs
+  // a new one, and EndDraw says so; the next frame asks again.
   GlTexture* TextureFor(ID2D1Resource* owner) {
     if (auto* bitmap = OurObject<Bitmap>(owner)) {
       if (bitmap->glTexture && bitmap->glTexture->device == device_) return bitmap->glTexture;
+      if (refused_) return nullptr;
       // Another target's bitmap moves to this one, its pixels read back
-      // from its texture unless it keeps a copy.
+      // from its texture unless it keeps a copy; that texture goes only
+      // once the new one is made.
       std::vector<uint8_t> moved;
       const uint8_t* pixels = bitmap->pixels().data();
       if (bitmap->pixels().empty()) {
         if (!ReadTexture(bitmap->glTexture, moved)) return nullptr;
         pixels = moved.data();
       }
-      ReleaseGlTexture(bitmap->glTexture);
-      bitmap->glTexture = nullptr;
-      device_->MakeCurrent();
+      if (!device_->MakeCurrent()) return nullptr;
       GlTexture* t = MakeTexture(device_, GL_RGBA8, bitmap->width(), bitmap->height(), GL_BGRA,
                                  GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
-      bitmap->glTexture = t;
+      Replace(&bitmap->glTexture, t);
       return t;
     }
     if (auto* stops = OurObject<GradientStops>(owner)) {
       if (stops->glTexture && stops->glTexture->device == device_) return stops->glTexture;
-      ReleaseGlTexture(stops->glTexture);
-      stops->glTexture = nullptr;
-      device_->MakeCurrent();
-      stops->glTexture =
-          MakeTexture(device_, GL_RGBA32F, GradientStops::kRampSize, 1, GL_RGBA, GL_FLOAT, stops->ramp());
-      return stops->glTexture;
+      if (refused_ || !device_->MakeCurrent()) return nullptr;
+      GlTexture* t = MakeTexture(device_, GL_RGBA32F, GradientStops::kRampSize, 1, GL_RGBA, GL_FLOAT, stops->ramp());
+      Replace(&stops->glTexture, t);
+      return t;
     }
     return nullptr;
   }
 
+  // A refused texture keeps the one held, and with it the pixels.
+  void Replace(GlTexture** held, GlTexture* made) {
+    if (!made) {
+      refused_ = true;
+      return;
+    }
+    ReleaseGlTexture(*held);  // on its own device
+    *held = made;
+    device_->MakeCurrent();
+  }
+
   HRESULT Execute() {
     if (!device_->MakeCurrent() || device_->Lost()) return D2DERR_RECREATE_TARGET;
+    refused_ = false;
     batcher_.Build(stream_.segments(), stream_.instances(), stream_.owners(), width_, height_);
 
     // At most one frame in flight: this one was recorded and ordered while
@@ -290,7 +316,12 @@ class GlTarget final : public TargetBase {
     const std::vector<Instance>& ordered = batcher_.ordered();
     size_t bytes = ordered.size() * sizeof(Instance);
     if (bytes > vboCapacity_) vboCapacity_ = std::max<size_t>(bytes * 2, 1 << 20);
+    ForgetGlErrors();
     glBufferData(GL_ARRAY_BUFFER, vboCapacity_, nullptr, GL_STREAM_DRAW);
+    if (!GlAllocated(vxtest::GlStore::VertexBuffer, "a vertex buffer of %zu bytes", vboCapacity_)) {
+      vboCapacity_ = 0;
+      return E_OUTOFMEMORY;
+    }
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, ordered.data());
 
     // Where the window's drawable is the picture's size the frame goes
@@ -300,7 +331,7 @@ class GlTarget final : public TargetBase {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(device_->window, &dw, &dh);
     const bool direct = dw == static_cast<int>(width_) && dh == static_cast<int>(height_);
-    if (!direct) SizeOffscreen();
+    if (!direct && !SizeOffscreen()) return E_OUTOFMEMORY;
     Render(direct ? 0 : fbo_);
     if (!direct) Blit(dw, dh);
     // At swap interval 1, SDL's Wayland swap waits for the compositor's
@@ -312,20 +343,24 @@ class GlTarget final : public TargetBase {
     lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     replayable_ = direct;
-    return device_->Lost() ? D2DERR_RECREATE_TARGET : S_OK;
+    if (device_->Lost()) return D2DERR_RECREATE_TARGET;
+    return refused_ ? E_OUTOFMEMORY : S_OK;
   }
 
   // The offscreen picture at full size, black until drawn.
-  void SizeOffscreen() {
-    if (offscreenSized_) return;
-    offscreenSized_ = true;
+  bool SizeOffscreen() {
+    if (offscreenSized_) return true;
     glBindTexture(GL_TEXTURE_2D, color_);
+    ForgetGlErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max<UINT>(width_, 1), std::max<UINT>(height_, 1), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
+    if (!GlAllocated(vxtest::GlStore::OffscreenPicture, "a %u x %u offscreen picture", width_, height_)) return false;
+    offscreenSized_ = true;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    return true;
   }
 
   void WaitForLastFrame() {
@@ -414,6 +449,7 @@ class GlTarget final : public TargetBase {
   size_t vboCapacity_ = 0;
   bool replayable_ = false;     // the last frame drew to the window, and the draws can draw it again
   bool offscreenSized_ = false;
+  bool refused_ = false;        // the driver refused a texture this frame needed
   GLsync lastFrame_ = nullptr;
 };
 
@@ -439,6 +475,11 @@ bool ReadWindowPixels(HWND hwnd, std::vector<uint8_t>& rgba, int* width, int* he
   auto& targets = vxd2d::TargetsByWindow();
   auto it = targets.find(hwnd);
   return it != targets.end() && it->second->ReadPixels(rgba, width, height);
+}
+
+bool ReportGpuReset(ID2D1RenderTarget* target) {
+  auto* ours = dynamic_cast<vxd2d::GlTarget*>(target);
+  return ours && ours->InjectReset(GL_UNKNOWN_CONTEXT_RESET_ARB);
 }
 
 }  // namespace vxtest

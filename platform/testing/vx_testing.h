@@ -76,6 +76,27 @@ void FailNextEndDraw(ID2D1RenderTarget* target);
 // The next CreateHwndRenderTarget fails with this HRESULT (then the seam clears).
 void FailNextRenderTargetCreation(HRESULT failure);
 
+// Stand-ins for the OpenGL driver's answers.
+// What the driver is asked to allocate: textures of bitmaps and gradients,
+// a target's glyph atlas (with its other textures, at creation), the
+// offscreen picture (at its first use), and each frame's vertex buffer.
+enum class GlStore { Texture, GlyphAtlas, OffscreenPicture, VertexBuffer };
+// The next `count` checks of that kind of allocation find it refused, as
+// GL_OUT_OF_MEMORY.
+void RefuseGlAllocations(GlStore store, int count);
+// Targets made after the call take textures of at most `side` pixels a side
+// (0: the driver's own largest).
+void LimitGlTextureSide(int side);
+// The next check of the target's OpenGL context finds it lost to a GPU
+// reset. False for a target that is not an OpenGL one.
+bool ReportGpuReset(ID2D1RenderTarget* target);
+// Whether targets made after the call ask for a context that is lost on a
+// GPU reset (the default) or for a plain one.
+void AskForResetNotification(bool ask);
+// OpenGL contexts made for render targets in this process, and those alive.
+int GlContextsMade();
+int GlContextsLive();
+
 // Reads back the picture of the window's last EndDraw as RGBA8, top row
 // first, at the picture's own size (600 x 720 for the game). False when the
 // window has no real render target, or while a frame is open on it.

@@ -105,9 +105,12 @@ void UpdateAndDrawFrame(ID2D1HwndRenderTarget* renderTarget) {
     remove("images/jiki1.png");
   }
   if (s->frames == s->loseTargetAtFrame) vxtest::FailNextEndDraw(renderTarget);
+  if (s->frames == s->resetGpuAtFrame) vxtest::ReportGpuReset(renderTarget);
   if (s->frames == s->deactivateAtFrame) Deactivate();
   if (s->drawScene) DrawScene(renderTarget);
   if (s->frames == s->closeAtFrame) {
+    s->glContextsMade = vxtest::GlContextsMade();
+    s->glContextsLiveAtClose = vxtest::GlContextsLive();
     if (s->readBackAtClose) {
       std::vector<uint8_t> early;
       s->readBackInFrame = vxtest::ReadWindowPixels(g_mainWindow, early, nullptr, nullptr) ? 1 : -1;

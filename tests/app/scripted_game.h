@@ -1,5 +1,6 @@
 // A stand-in for the game: counts what the shell asks of it and, when told,
-// acts at given frames (close the window, lose the target, remove the images).
+// acts at given frames (close the window, lose the target or the GPU,
+// remove the images).
 #pragma once
 
 #include <windows.h>
@@ -29,6 +30,7 @@ struct GameScript {
   // Directions: 0 means never.
   int closeAtFrame;
   int loseTargetAtFrame;
+  int resetGpuAtFrame;         // the driver reports a GPU reset on the target's context
   int removeImagesAtFrame;
   int deactivateAtFrame;       // then reactivated 300 ms later by a helper thread
   int readBackAtClose;         // read the window's picture after the closing frame
@@ -38,6 +40,8 @@ struct GameScript {
   int readBackHeight;
   int readBackInFrame;         // 1 when a read-back inside the closing frame gave a picture, -1 when refused
   int readBackNonBlack;        // pixels outside the scene other than opaque black
+  int glContextsMade;          // OpenGL contexts made for render targets, up to the close
+  int glContextsLiveAtClose;
   long liveObjectsAfterRun;    // platform COM objects left when WinMain returned
   uint8_t picture[kPictureW * kPictureH * 4];  // the read-back's top-left corner, RGBA
 };

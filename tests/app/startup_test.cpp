@@ -302,25 +302,34 @@ TEST(Startup, RealDrawingShowsTheFrameOnBlack) {
   EXPECT_EQ(s->liveObjectsAfterRun, 0);
 }
 
-// A lost target on the window: both bitmaps are made again from the kept
-// frames, band by band, though the files are gone, and draw the same pixels.
+// A lost target on the window, as EndDraw reports it or as the driver
+// reports a GPU reset: the old context goes, and a new one has both
+// bitmaps made again from the kept frames, band by band, though the files
+// are gone; the game goes on and the frames draw the same pixels.
 TEST(Startup, LostTargetOnTheWindowDrawsTheSamePicture) {
   const int tall = 1200;
-  fs::path dir = MakeWorkDir("lost_real_target", tall);
-  ResetScript();
-  GameScript* s = Script();
-  s->drawScene = 1;
-  s->removeImagesAtFrame = 2;
-  s->loseTargetAtFrame = 3;
-  s->closeAtFrame = 6;
-  s->readBackAtClose = 1;
-  RunResult r = RunWinMain(dir, false);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_FALSE(fs::exists(dir / "images" / "back01.png"));
-  EXPECT_EQ(s->targetsSeen, 2);
-  EXPECT_EQ(s->readBackNonBlack, 0);
-  EXPECT_EQ(ScenePixelsWrong(*s, tall), 0);
-  EXPECT_EQ(s->liveObjectsAfterRun, 0);
+  for (const bool gpuReset : {false, true}) {
+    SCOPED_TRACE(gpuReset ? "GPU reset" : "EndDraw");
+    fs::path dir = MakeWorkDir("lost_real_target", tall);
+    ResetScript();
+    GameScript* s = Script();
+    s->drawScene = 1;
+    s->removeImagesAtFrame = 2;
+    (gpuReset ? s->resetGpuAtFrame : s->loseTargetAtFrame) = 3;
+    s->closeAtFrame = 6;
+    s->readBackAtClose = 1;
+    RunResult r = RunWinMain(dir, false);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_FALSE(fs::exists(dir / "images" / "back01.png"));
+    EXPECT_EQ(s->initCalls, 1);
+    EXPECT_GE(s->frames, 6);
+    EXPECT_EQ(s->targetsSeen, 2);
+    EXPECT_EQ(s->glContextsMade, 2);
+    EXPECT_EQ(s->glContextsLiveAtClose, 1);
+    EXPECT_EQ(s->readBackNonBlack, 0);
+    EXPECT_EQ(ScenePixelsWrong(*s, tall), 0);
+    EXPECT_EQ(s->liveObjectsAfterRun, 0);
+  }
 }
 
 // The program on an X display, as a player starts it there, with OpenGL

@@ -1,19 +1,68 @@
 // Real OpenGL drawing (SDL offscreen, Mesa llvmpipe) read back from the
-// window target and compared with references computed here.
+// window target and compared with references computed here; and what the
+// target does when the driver refuses it something.
+#include <SDL.h>
 #include <d2d1.h>
+#include <dlfcn.h>
 #include <dwrite.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <wincodec.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "alloc_counter.h"
 #include "app/glow.h"
+#include "capture_stderr.h"
 #include "memory_source.h"
+#include "vx_com.h"
 #include "vx_testing.h"
+
+namespace {
+
+// What each OpenGL context was asked to be, and whether it was made.
+struct ContextAsked {
+  int resetNotification, flags;
+  bool made;
+};
+std::vector<ContextAsked> g_contextsAsked;
+// Set: contexts to be lost on a GPU reset are refused, as by a driver that
+// cannot tell of a reset.
+bool g_refuseResetNotification = false;
+// What the next context is asked to be (SDL's getter reads the current
+// context's state instead).
+ContextAsked g_asking{};
+
+}  // namespace
+
+// Defined here, these come before SDL's own for the platform's calls.
+extern "C" int SDL_GL_SetAttribute(SDL_GLattr attribute, int value) {
+  using Set = int (*)(SDL_GLattr, int);
+  static const Set sdl = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "SDL_GL_SetAttribute"));
+  if (attribute == SDL_GL_CONTEXT_RESET_NOTIFICATION) g_asking.resetNotification = value;
+  if (attribute == SDL_GL_CONTEXT_FLAGS) g_asking.flags = value;
+  return sdl(attribute, value);
+}
+
+extern "C" SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
+  using Create = SDL_GLContext (*)(SDL_Window*);
+  static const Create sdl = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "SDL_GL_CreateContext"));
+  ContextAsked asked = g_asking;
+  SDL_GLContext context = nullptr;
+  if (g_refuseResetNotification && asked.resetNotification == SDL_GL_CONTEXT_RESET_LOSE_CONTEXT) {
+    SDL_SetError("GLX_ARB_create_context_robustness is not supported");
+  } else {
+    context = sdl(window);
+  }
+  asked.made = context != nullptr;
+  g_contextsAsked.push_back(asked);
+  return context;
+}
 
 namespace {
 
@@ -106,6 +155,15 @@ class PixelsTest : public ::testing::Test {
       brush_->SetColor(D2D1::ColorF(c.r * p.colorScale, c.g * p.colorScale, c.b * p.colorScale, p.alpha));
       target_->DrawLine(a, b, brush_, p.width, round_);
     }
+  }
+
+  // A target of the picture's size on a window of its own, as the fixture's.
+  HRESULT MakeOtherTarget(HWND* hwnd, ID2D1HwndRenderTarget** target) {
+    *hwnd = CreateWindowExW(0, L"vx_d2d_pixels", L"other", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                            nullptr, nullptr);
+    if (!*hwnd) return E_FAIL;
+    return factory_->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
+                                            D2D1::HwndRenderTargetProperties(*hwnd, D2D1::SizeU(kW, kH)), target);
   }
 
   ID2D1Bitmap* MakeBitmap(int w, int h, const std::function<void(int, int, uint8_t*)>& texel) {
@@ -463,9 +521,245 @@ TEST_F(PixelsTest, LostTargetIsReportedOnceAndWarmFramesAllocateNothing) {
   uint64_t before = support::AllocationsSoFar();
   ASSERT_EQ(frame(), S_OK);
   EXPECT_EQ(support::AllocationsSoFar() - before, 0u);
+  // The driver tells of a GPU reset once; the context stays lost after it.
+  std::string err = support::CaptureStderr([&] {
+    ASSERT_TRUE(vxtest::ReportGpuReset(target_));
+    EXPECT_EQ(frame(), D2DERR_RECREATE_TARGET);
+    EXPECT_EQ(frame(), D2DERR_RECREATE_TARGET);
+  });
+  EXPECT_EQ(err, support::ProgramPrefix() + "the GPU was reset: drawing goes on in a new OpenGL context\n");
   format->Release();
   dwrite->Release();
   bitmap->Release();
+}
+
+// A procedural opaque colour: a source of any size that holds no pixels.
+class SolidSource final : public VxComObject<IWICBitmapSource> {
+ public:
+  SolidSource(UINT w, UINT h, const uint8_t bgra[4]) : w_(w), h_(h) { std::copy(bgra, bgra + 4, bgra_); }
+  HRESULT STDMETHODCALLTYPE GetSize(UINT* w, UINT* h) override {
+    *w = w_;
+    *h = h_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* f) override {
+    *f = GUID_WICPixelFormat32bppPBGRA;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetResolution(double* x, double* y) override {
+    *x = *y = 96.0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* r, UINT stride, UINT, BYTE* buf) override {
+    const WICRect a = r ? *r : WICRect{0, 0, INT(w_), INT(h_)};
+    for (INT y = 0; y < a.Height; ++y)
+      for (INT x = 0; x < a.Width; ++x) std::copy(bgra_, bgra_ + 4, buf + size_t(y) * stride + size_t(x) * 4);
+    return S_OK;
+  }
+
+ private:
+  UINT w_, h_;
+  uint8_t bgra_[4];
+};
+
+HRESULT MakeSolidBitmap(ID2D1RenderTarget* target, UINT w, UINT h, ID2D1Bitmap** bitmap) {
+  const uint8_t red[4] = {0, 0, 255, 255};
+  auto* source = new SolidSource(w, h, red);
+  HRESULT hr = target->CreateBitmapFromWicBitmap(source, bitmap);
+  source->Release();
+  return hr;
+}
+
+bool IsRed(const std::vector<uint8_t>& rgba, int x, int y) {
+  const uint8_t* p = &rgba[(size_t(y) * kW + x) * 4];
+  return p[0] == 255 && p[1] == 0 && p[2] == 0;
+}
+
+bool IsBlack(const std::vector<uint8_t>& rgba, int x, int y) {
+  const uint8_t* p = &rgba[(size_t(y) * kW + x) * 4];
+  return p[0] == 0 && p[1] == 0 && p[2] == 0;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Each thing the driver can refuse: what asked for it fails, nothing is
+// drawn from it, and the next try makes it and draws in full. Said once.
+TEST_F(PixelsTest, WhatTheDriverRefusesFailsAndTheNextTryDraws) {
+  using vxtest::GlStore;
+  ID2D1Bitmap* bitmap = nullptr;
+  D2D1_GRADIENT_STOP stops[] = {{0.0f, D2D1::ColorF(0, 1, 0)}, {1.0f, D2D1::ColorF(0, 1, 0)}};
+  ID2D1GradientStopCollection* collection = nullptr;
+  ID2D1LinearGradientBrush* green = nullptr;
+  ASSERT_EQ(target_->CreateGradientStopCollection(stops, 2, &collection), S_OK);
+  ASSERT_EQ(target_->CreateLinearGradientBrush(
+                D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(10, 0)), collection, &green),
+            S_OK);
+  auto frame = [&](bool withGradient) {
+    target_->BeginDraw();
+    target_->Clear(D2D1::ColorF(0, 0, 0, 1));
+    if (bitmap) target_->DrawBitmap(bitmap, D2D1::RectF(0, 0, 20, 20));
+    if (withGradient) target_->FillRectangle(D2D1::RectF(40, 0, 60, 20), green);
+    return target_->EndDraw();
+  };
+  auto read = [&] {
+    std::vector<uint8_t> rgba;
+    EXPECT_TRUE(vxtest::ReadWindowPixels(hwnd_, rgba, nullptr, nullptr));
+    return rgba;
+  };
+  HWND other = nullptr;
+  ID2D1HwndRenderTarget* small = nullptr;
+  ID2D1Bitmap* tooWide = nullptr;
+  std::string err = support::CaptureStderr([&] {
+    // The target's own textures, at its making.
+    vxtest::RefuseGlAllocations(GlStore::GlyphAtlas, 1);
+    ID2D1HwndRenderTarget* refused = nullptr;
+    EXPECT_EQ(MakeOtherTarget(&other, &refused), E_OUTOFMEMORY);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(factory_->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
+                                               D2D1::HwndRenderTargetProperties(other, D2D1::SizeU(kW, kH)), &refused),
+              S_OK);
+    if (refused) refused->Release();
+
+    // A bitmap's texture.
+    vxtest::RefuseGlAllocations(GlStore::Texture, 1);
+    EXPECT_EQ(MakeSolidBitmap(target_, 20, 20, &bitmap), E_OUTOFMEMORY);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_EQ(MakeSolidBitmap(target_, 20, 20, &bitmap), S_OK);
+
+    // The offscreen picture, which the fixture's window needs from its first frame.
+    vxtest::RefuseGlAllocations(GlStore::OffscreenPicture, 1);
+    EXPECT_EQ(frame(false), E_OUTOFMEMORY);
+    EXPECT_EQ(frame(false), S_OK);
+    EXPECT_TRUE(IsRed(read(), 10, 10));
+
+    // The frame's vertex buffer.
+    vxtest::RefuseGlAllocations(GlStore::VertexBuffer, 1);
+    EXPECT_EQ(frame(false), E_OUTOFMEMORY);
+    EXPECT_EQ(frame(false), S_OK);
+    EXPECT_TRUE(IsRed(read(), 10, 10));
+
+    // A gradient's ramp, made at its first use: the frame goes without it.
+    vxtest::RefuseGlAllocations(GlStore::Texture, 1);
+    EXPECT_EQ(frame(true), E_OUTOFMEMORY);
+    std::vector<uint8_t> without = read();
+    EXPECT_TRUE(IsRed(without, 10, 10));
+    EXPECT_TRUE(IsBlack(without, 50, 10));
+    EXPECT_EQ(frame(true), S_OK);
+    EXPECT_EQ(read()[(10 * kW + 50) * 4 + 1], 255);
+
+    // Past the largest texture the driver takes.
+    vxtest::LimitGlTextureSide(32);
+    HWND limited = nullptr;
+    EXPECT_EQ(MakeOtherTarget(&limited, &small), S_OK);
+    vxtest::LimitGlTextureSide(0);
+    if (small) {
+      EXPECT_EQ(MakeSolidBitmap(small, 33, 8, &tooWide), D2DERR_MAX_TEXTURE_SIZE_EXCEEDED);
+      EXPECT_EQ(tooWide, nullptr);
+      EXPECT_EQ(MakeSolidBitmap(small, 32, 8, &tooWide), S_OK);
+      small->Release();
+    }
+    DestroyWindow(limited);
+  });
+  EXPECT_EQ(Count(err, "the OpenGL driver refused an allocation"), 1) << err;
+  EXPECT_EQ(Count(err, "an image is too large for the OpenGL driver: 33 x 8 pixels"), 1) << err;
+  if (tooWide) tooWide->Release();
+  if (bitmap) bitmap->Release();
+  green->Release();
+  collection->Release();
+  DestroyWindow(other);
+}
+
+// A bitmap as large as bitmaps go, in a process that has room for all but
+// it: the driver cannot make its gigabyte of texture, which fails its
+// making, and a small one still draws.
+TEST_F(PixelsTest, UnderAnAddressSpaceCapAHugeBitmapFailsAndASmallOneDraws) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's shadow memory takes the address space";
+#endif
+  long long mapped = -1;
+  {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmSize:", 0) == 0) mapped = std::stoll(line.substr(7)) * 1024;
+  }
+  ASSERT_GT(mapped, 0);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+  const rlim_t cap = rlim_t(mapped) + (rlim_t(384) << 20);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < cap) GTEST_SKIP() << "the address space is capped already";
+  rlimit capped = before;
+  capped.rlim_cur = cap;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+  ID2D1Bitmap *huge = nullptr, *small = nullptr;
+  const HRESULT hugeMade = MakeSolidBitmap(target_, 16384, 16384, &huge);
+  const HRESULT smallMade = MakeSolidBitmap(target_, 32, 32, &small);
+  std::vector<uint8_t> got;
+  if (small) got = Draw([&] { target_->DrawBitmap(small, D2D1::RectF(0, 0, 32, 32)); });
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+  EXPECT_EQ(hugeMade, E_OUTOFMEMORY);
+  EXPECT_EQ(huge, nullptr);
+  EXPECT_EQ(smallMade, S_OK);
+  ASSERT_FALSE(got.empty());
+  EXPECT_TRUE(IsRed(got, 16, 16));
+  EXPECT_TRUE(IsBlack(got, 40, 16));
+  if (huge) huge->Release();
+  if (small) small->Release();
+}
+
+// The context is asked to be lost on a GPU reset, so that the driver can
+// tell of one; where the driver refuses that, with robust access too, a
+// plain context draws as well.
+TEST_F(PixelsTest, ContextAsksForResetNotificationAndFallsBackToAPlainOne) {
+  constexpr int kLose = SDL_GL_CONTEXT_RESET_LOSE_CONTEXT, kNone = SDL_GL_CONTEXT_RESET_NO_NOTIFICATION;
+  constexpr int kRobust = SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG;
+  struct Case {
+    const char* name;
+    bool ask, refuse;
+    std::vector<ContextAsked> asked;
+  } cases[] = {
+      {"offered", true, false, {{kLose, 0, true}}},
+      {"refused", true, true, {{kLose, 0, false}, {kLose, kRobust, false}, {kNone, 0, true}}},
+      {"not asked for", false, false, {{kNone, 0, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_contextsAsked.clear();
+    g_refuseResetNotification = c.refuse;
+    vxtest::AskForResetNotification(c.ask);
+    HWND hwnd = nullptr;
+    ID2D1HwndRenderTarget* target = nullptr;
+    const HRESULT made = MakeOtherTarget(&hwnd, &target);
+    g_refuseResetNotification = false;
+    vxtest::AskForResetNotification(true);
+    ASSERT_EQ(made, S_OK);
+    ASSERT_EQ(g_contextsAsked.size(), c.asked.size());
+    for (size_t i = 0; i < c.asked.size(); ++i) {
+      EXPECT_EQ(g_contextsAsked[i].resetNotification, c.asked[i].resetNotification) << i;
+      EXPECT_EQ(g_contextsAsked[i].flags, c.asked[i].flags) << i;
+      EXPECT_EQ(g_contextsAsked[i].made, c.asked[i].made) << i;
+    }
+    ID2D1SolidColorBrush* red = nullptr;
+    ASSERT_EQ(target->CreateSolidColorBrush(D2D1::ColorF(1, 0, 0), &red), S_OK);
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0, 0, 0, 1));
+    target->FillRectangle(D2D1::RectF(0, 0, 20, 20), red);
+    EXPECT_EQ(target->EndDraw(), S_OK);
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(vxtest::ReadWindowPixels(hwnd, rgba, nullptr, nullptr));
+    EXPECT_TRUE(IsRed(rgba, 10, 10));
+    EXPECT_TRUE(IsBlack(rgba, 30, 10));
+    red->Release();
+    target->Release();
+    DestroyWindow(hwnd);
+  }
+  // SDL keeps what was asked last for every context after, whoever's.
+  EXPECT_EQ(g_asking.resetNotification, kNone);
+  EXPECT_EQ(g_asking.flags, 0);
 }
 
 TEST(PixelsNoWindow, TargetOnADeadHandleFailsCleanly) {
