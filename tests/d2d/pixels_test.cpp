@@ -20,7 +20,6 @@
 #include "app/glow.h"
 #include "capture_stderr.h"
 #include "memory_source.h"
-#include "vx_com.h"
 #include "vx_testing.h"
 
 namespace {
@@ -533,39 +532,9 @@ TEST_F(PixelsTest, LostTargetIsReportedOnceAndWarmFramesAllocateNothing) {
   bitmap->Release();
 }
 
-// A procedural opaque colour: a source of any size that holds no pixels.
-class SolidSource final : public VxComObject<IWICBitmapSource> {
- public:
-  SolidSource(UINT w, UINT h, const uint8_t bgra[4]) : w_(w), h_(h) { std::copy(bgra, bgra + 4, bgra_); }
-  HRESULT STDMETHODCALLTYPE GetSize(UINT* w, UINT* h) override {
-    *w = w_;
-    *h = h_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* f) override {
-    *f = GUID_WICPixelFormat32bppPBGRA;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetResolution(double* x, double* y) override {
-    *x = *y = 96.0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* r, UINT stride, UINT, BYTE* buf) override {
-    const WICRect a = r ? *r : WICRect{0, 0, INT(w_), INT(h_)};
-    for (INT y = 0; y < a.Height; ++y)
-      for (INT x = 0; x < a.Width; ++x) std::copy(bgra_, bgra_ + 4, buf + size_t(y) * stride + size_t(x) * 4);
-    return S_OK;
-  }
-
- private:
-  UINT w_, h_;
-  uint8_t bgra_[4];
-};
-
+// Opaque red; the source holds no pixels, whatever its size.
 HRESULT MakeSolidBitmap(ID2D1RenderTarget* target, UINT w, UINT h, ID2D1Bitmap** bitmap) {
-  const uint8_t red[4] = {0, 0, 255, 255};
-  auto* source = new SolidSource(w, h, red);
+  auto* source = support::MemorySource::Solid(w, h, {0, 0, 255, 255});
   HRESULT hr = target->CreateBitmapFromWicBitmap(source, bitmap);
   source->Release();
   return hr;

@@ -1,5 +1,6 @@
 // An imaging source that is not the imaging component's: fixed bytes in a
-// stated format, served whole or by rectangle, with a failure to inject.
+// stated format, served whole or by rectangle, with a failure to inject; or
+// one pixel's bytes everywhere, for a source of any size.
 #pragma once
 #include <wincodec.h>
 
@@ -16,6 +17,11 @@ class MemorySource final : public VxComObject<IWICBitmapSource> {
   MemorySource(UINT w, UINT h, std::vector<uint8_t> bytes, GUID format = GUID_WICPixelFormat32bppPBGRA,
                double dpi = 96.0)
       : w_(w), h_(h), bytes_(std::move(bytes)), format_(format), dpi_(dpi) {}
+  static MemorySource* Solid(UINT w, UINT h, std::vector<uint8_t> pixel) {
+    auto* source = new MemorySource(w, h, std::move(pixel));
+    source->solid_ = true;
+    return source;
+  }
 
   HRESULT STDMETHODCALLTYPE GetSize(UINT* w, UINT* h) override {
     *w = w_;
@@ -43,7 +49,12 @@ class MemorySource final : public VxComObject<IWICBitmapSource> {
     if (a.Width == 0 || a.Height == 0) return S_OK;
     if (size < stride * UINT(a.Height - 1) + UINT(a.Width) * bpp) return WINCODEC_ERR_INSUFFICIENTBUFFER;
     for (INT y = 0; y < a.Height; ++y) {
-      std::memcpy(buf + size_t(y) * stride, &bytes_[(size_t(a.Y + y) * w_ + a.X) * bpp], size_t(a.Width) * bpp);
+      BYTE* row = buf + size_t(y) * stride;
+      if (!solid_) {
+        std::memcpy(row, &bytes_[(size_t(a.Y + y) * w_ + a.X) * bpp], size_t(a.Width) * bpp);
+        continue;
+      }
+      for (INT x = 0; x < a.Width; ++x) std::memcpy(row + size_t(x) * bpp, bytes_.data(), bpp);
     }
     return S_OK;
   }
@@ -65,6 +76,7 @@ class MemorySource final : public VxComObject<IWICBitmapSource> {
   std::vector<uint8_t> bytes_;
   GUID format_;
   double dpi_;
+  bool solid_ = false;
 };
 
 }  // namespace support
