@@ -221,13 +221,13 @@ int main() {
     target->EndDraw();
     glFinish();  // the frame counts once the renderer has finished it
   };
-  // In turns, the better median of each kept: the two differ by the
-  // context alone.
+  // In turns, each first in every other, the better median of each kept:
+  // the two differ by the context alone.
   double oursMs = 1e9, oursCpu = 0, plainMs = 1e9, plainCpu = 0, cairoCpu = 0;
   GLint strategy = 0;
   std::string renderer;
-  for (int turn = 0; turn < 3; ++turn) {
-    for (const bool notify : {false, true}) {
+  for (int turn = 0; turn < 4; ++turn) {
+    for (const bool notify : {turn % 2 == 0, turn % 2 != 0}) {
       if (!makeTarget(notify)) {
         std::fprintf(stderr, "bench_render: no OpenGL render target\n");
         return 1;
