@@ -18,6 +18,7 @@ struct Segment {
   float clearColor[4];
   size_t first, count;
   D2D1_MATRIX_3X2_F transform;
+  int atlasGeneration = 0;  // the glyph atlas's generation its glyphs were placed in
 };
 
 // One draw call over the reordered stream.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "vx_text.h"
 
@@ -48,7 +49,7 @@ void FrameStream::Reserve() {
   glyphs_.reserve(256);
 }
 
-void FrameStream::Begin(const D2D1_MATRIX_3X2_F& transform) {
+void FrameStream::Begin(const D2D1_MATRIX_3X2_F& transform, unsigned width, unsigned height) {
   ReleaseHeld();
   instances_.clear();
   owners_.clear();
@@ -56,6 +57,13 @@ void FrameStream::Begin(const D2D1_MATRIX_3X2_F& transform) {
   transform_ = transform;
   newSegment_ = true;
   lastHeld_ = nullptr;
+  width_ = width;
+  height_ = height;
+  failure_ = S_OK;
+  atlas_->BeginFrame();
+  // Parts are kept for the next frame that draws large glyphs, but not past one that draws none.
+  if (partsUsed_ == 0) std::vector<std::vector<uint8_t>>().swap(parts_);
+  partsUsed_ = 0;
 }
 
 void FrameStream::SetTransform(const D2D1_MATRIX_3X2_F& transform) {
@@ -64,20 +72,23 @@ void FrameStream::SetTransform(const D2D1_MATRIX_3X2_F& transform) {
 }
 
 void FrameStream::ReleaseHeld() {
-  for (ID2D1Resource* r : held_) r->Release();
+  for (IUnknown* r : held_) r->Release();
   held_.clear();
+}
+
+void FrameStream::Hold(IUnknown* object) {
+  if (!object || object == lastHeld_) return;
+  object->AddRef();
+  held_.push_back(object);
+  lastHeld_ = object;
 }
 
 Instance* FrameStream::Push(ID2D1Resource* owner) {
   if (newSegment_ || segments_.empty() || segments_.back().clear) {
-    segments_.push_back(Segment{false, {0, 0, 0, 0}, instances_.size(), 0, transform_});
+    segments_.push_back(Segment{false, {0, 0, 0, 0}, instances_.size(), 0, transform_, atlas_->generation()});
     newSegment_ = false;
   }
-  if (owner && owner != lastHeld_) {
-    owner->AddRef();
-    held_.push_back(owner);
-    lastHeld_ = owner;
-  }
+  Hold(owner);
   ++segments_.back().count;
   owners_.push_back(owner);
   instances_.emplace_back();
@@ -167,19 +178,120 @@ void FrameStream::Bitmap(vxd2d::Bitmap* bitmap, const D2D1_RECT_F& dest, float o
   inst->kind = static_cast<float>(kind);
 }
 
+bool FrameStream::Shows(float left, float top, float width, float height) const {
+  const D2D1_MATRIX_3X2_F& m = transform_;
+  float l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+  for (const float x : {left, left + width}) {
+    for (const float y : {top, top + height}) {
+      const float px = m._11 * x + m._21 * y + m._31, py = m._12 * x + m._22 * y + m._32;
+      l = std::min(l, px);
+      r = std::max(r, px);
+      t = std::min(t, py);
+      b = std::max(b, py);
+    }
+  }
+  // A pixel's margin covers rounding in the shader; a box that is not a number shows nowhere.
+  return r >= -1.0f && b >= -1.0f && l <= width_ + 1.0f && t <= height_ + 1.0f;
+}
+
+// An atlas full within the frame starts over; the glyphs after that draw
+// from a new generation of it, in a segment of their own.
+bool FrameStream::PlaceGlyph(const VxGlyphBitmap& glyph, GlyphAtlas::Slot* slot) {
+  if (atlas_->Place(glyph, slot)) return true;
+  atlas_->StartOver();
+  newSegment_ = true;
+  return atlas_->Place(glyph, slot);
+}
+
 void FrameStream::Text(const WCHAR* text, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F& layout,
                        ID2D1Brush* brush, bool aliased) {
   glyphs_.clear();
-  if (!VxLayoutText(format, text, length, layout, glyphs_)) return;
+  if (!VxLayoutText(format, text, length, layout, glyphs_) || glyphs_.empty()) return;
+  Instance paint;
+  int kind = kGlyph;
+  ID2D1Resource* owner = nullptr;
+  if (!Paint(brush, &paint, &kind, &owner)) return;
+  Hold(format);  // and with it the rasters of its glyphs
   for (const VxPlacedGlyph& g : glyphs_) {
-    if (!g.glyph || g.glyph->width <= 0 || g.glyph->height <= 0) continue;
-    GlyphAtlas::Slot slot = atlas_->Place(g.glyph);
-    if (!slot.ok) continue;
+    const VxGlyphBox box = VxGlyphBounds(g.glyph);
+    if (!Shows(g.x + box.left, g.y + box.top, box.width, box.height)) continue;
+    if (box.width > kVxKeptGlyphSide || box.height > kVxKeptGlyphSide) {
+      LargeGlyph(g, box, brush, aliased);
+      continue;
+    }
+    const VxGlyphBitmap* raster = VxGlyphRaster(g.glyph);
+    GlyphAtlas::Slot slot;
+    if (!raster) {
+      failure_ = E_FAIL;
+      continue;
+    }
+    if (!PlaceGlyph(*raster, &slot)) continue;  // cannot happen: a kept raster fits an empty atlas
     Instance* inst = Shape(brush, kGlyph, aliased);
-    if (!inst) return;
-    float hw = 0.5f * g.glyph->width, hh = 0.5f * g.glyph->height;
-    SetTextured(inst, g.left + hw, g.top + hh, hw, hh, static_cast<float>(slot.x), static_cast<float>(slot.y),
-                static_cast<float>(slot.x + g.glyph->width), static_cast<float>(slot.y + g.glyph->height));
+    const float hw = 0.5f * box.width, hh = 0.5f * box.height;
+    SetTextured(inst, g.x + box.left + hw, g.y + box.top + hh, hw, hh, static_cast<float>(slot.x),
+                static_cast<float>(slot.y), static_cast<float>(slot.x + box.width),
+                static_cast<float>(slot.y + box.height));
+  }
+}
+
+// What of a glyph too large to keep whole shows on the target is rasterised,
+// at no finer a scale than the target shows it, in parts the atlas takes.
+void FrameStream::LargeGlyph(const VxPlacedGlyph& g, const VxGlyphBox& box, ID2D1Brush* brush, bool aliased) {
+  const D2D1_MATRIX_3X2_F& m = transform_;
+  const float det = m._11 * m._22 - m._12 * m._21;
+  if (!std::isfinite(det) || det == 0.0f) return;  // nothing shows
+  // The target's corners in the glyph's pixels, from its origin.
+  float l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+  for (const float x : {0.0f, static_cast<float>(width_)}) {
+    for (const float y : {0.0f, static_cast<float>(height_)}) {
+      const float dx = x - m._31, dy = y - m._32;
+      const float ux = (m._22 * dx - m._21 * dy) / det - g.x, uy = (m._11 * dy - m._12 * dx) / det - g.y;
+      l = std::min(l, ux);
+      r = std::max(r, ux);
+      t = std::min(t, uy);
+      b = std::max(b, uy);
+    }
+  }
+  const float reach = std::max(std::hypot(m._11, m._12), std::hypot(m._21, m._22));
+  const float scale = std::min(1.0f, reach);
+  // Pixels at that scale, a pixel's margin round the target.
+  const double left = std::floor(std::max<double>(l - 1.0f, box.left) * scale);
+  const double top = std::floor(std::max<double>(t - 1.0f, box.top) * scale);
+  const double right = std::ceil(std::min<double>(r + 1.0f, double(box.left) + box.width) * scale);
+  const double bottom = std::ceil(std::min<double>(b + 1.0f, double(box.top) + box.height) * scale);
+  if (!(right > left && bottom > top)) return;
+  constexpr int kPart = kVxKeptGlyphSide;
+  for (double y = top; y < bottom; y += kPart) {
+    for (double x = left; x < right; x += kPart) {
+      const int w = static_cast<int>(std::min<double>(kPart, right - x));
+      const int h = static_cast<int>(std::min<double>(kPart, bottom - y));
+      if (partsUsed_ == parts_.size()) parts_.emplace_back();
+      std::vector<uint8_t>& part = parts_[partsUsed_];
+      try {
+        part.resize(static_cast<size_t>(w) * h);
+      } catch (const std::bad_alloc&) {
+        failure_ = E_OUTOFMEMORY;
+        return;
+      }
+      if (!VxRenderGlyphPart(g.glyph, scale, static_cast<int>(x), static_cast<int>(y), w, h, part.data())) {
+        failure_ = E_FAIL;
+        continue;
+      }
+      if (std::all_of(part.begin(), part.end(), [](uint8_t c) { return c == 0; })) continue;
+      ++partsUsed_;
+      GlyphAtlas::Slot slot;
+      if (!atlas_->PlacePart(w, h, part.data(), &slot)) {
+        atlas_->StartOver();
+        newSegment_ = true;
+        if (!atlas_->PlacePart(w, h, part.data(), &slot)) continue;  // cannot happen: a part fits an empty atlas
+      }
+      Instance* inst = Shape(brush, kGlyph, aliased);
+      const double x0 = x / scale, x1 = (x + w) / scale, y0 = y / scale, y1 = (y + h) / scale;
+      SetTextured(inst, static_cast<float>(g.x + 0.5 * (x0 + x1)), static_cast<float>(g.y + 0.5 * (y0 + y1)),
+                  static_cast<float>(0.5 * (x1 - x0)), static_cast<float>(0.5 * (y1 - y0)),
+                  static_cast<float>(slot.x), static_cast<float>(slot.y), static_cast<float>(slot.x + w),
+                  static_cast<float>(slot.y + h));
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // The frame stream: a frame's drawing calls as shader instances, in the order
 // they were made, in runs under one transform. What a frame draws with stays
-// held until the next frame begins, so that a read-back can draw it again.
+// held until the next frame begins, so that a read-back can draw it again:
+// brushes' and bitmaps' resources, text formats (and with them their
+// glyphs' rasters), and the parts of large glyphs.
 #pragma once
 #include <d2d1.h>
 #include <dwrite.h>
@@ -22,14 +24,16 @@ class FrameStream {
   FrameStream& operator=(const FrameStream&) = delete;
 
   void Reserve();
-  // Starts a frame under the target's current transform.
-  void Begin(const D2D1_MATRIX_3X2_F& transform);
+  // Starts a frame under the target's current transform, on a target of
+  // width x height pixels.
+  void Begin(const D2D1_MATRIX_3X2_F& transform, unsigned width, unsigned height);
   // Later instances run under this transform.
   void SetTransform(const D2D1_MATRIX_3X2_F& transform);
   // Drops what the last frame held.
   void ReleaseHeld();
 
-  // Drawing calls. Brushes that are not ours draw nothing.
+  // Drawing calls. Brushes that are not ours draw nothing. Text places on
+  // the target only the glyphs that can show on it.
   void Clear(const D2D1_COLOR_F& color);
   void Line(D2D1_POINT_2F p0, D2D1_POINT_2F p1, ID2D1Brush* brush, float width, ID2D1StrokeStyle* stroke,
             bool aliased);
@@ -44,20 +48,31 @@ class FrameStream {
   const std::vector<Segment>& segments() const { return segments_; }
   const std::vector<Instance>& instances() const { return instances_; }
   const std::vector<ID2D1Resource*>& owners() const { return owners_; }
+  // S_OK, or why a glyph the frame shows could not be drawn.
+  HRESULT failure() const { return failure_; }
 
  private:
   Instance* Push(ID2D1Resource* owner);
   Instance* Shape(ID2D1Brush* brush, int kind, bool aliased);
+  void Hold(IUnknown* object);
+  // Whether a box in user space can show on the target.
+  bool Shows(float left, float top, float width, float height) const;
+  bool PlaceGlyph(const VxGlyphBitmap& glyph, GlyphAtlas::Slot* slot);
+  void LargeGlyph(const VxPlacedGlyph& glyph, const VxGlyphBox& box, ID2D1Brush* brush, bool aliased);
 
   GlyphAtlas* atlas_;
   D2D1_MATRIX_3X2_F transform_ = D2D1_MATRIX_3X2_F{1, 0, 0, 1, 0, 0};
   std::vector<Instance> instances_;
   std::vector<ID2D1Resource*> owners_;  // per instance
   std::vector<Segment> segments_;
-  std::vector<ID2D1Resource*> held_;
-  ID2D1Resource* lastHeld_ = nullptr;
+  std::vector<IUnknown*> held_;
+  IUnknown* lastHeld_ = nullptr;
   bool newSegment_ = true;
+  unsigned width_ = 0, height_ = 0;
+  HRESULT failure_ = S_OK;
   std::vector<VxPlacedGlyph> glyphs_;
+  std::vector<std::vector<uint8_t>> parts_;  // rasters of large glyphs' parts
+  size_t partsUsed_ = 0;
 };
 
 }  // namespace vxd2d

@@ -127,7 +127,7 @@ class GlTarget final : public TargetBase {
       // after the swap: draw it again offscreen, from the same stream.
       glBindVertexArray(vao_);
       glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-      Render(fbo_);
+      Render(fbo_, true);
       replayable_ = false;
     }
     rgba.resize(static_cast<size_t>(width_) * height_ * 4);
@@ -148,9 +148,8 @@ class GlTarget final : public TargetBase {
   bool Aliased() const { return antialias_ == D2D1_ANTIALIAS_MODE_ALIASED; }
 
   void OnBegin() override {
-    stream_.Begin(transform_);
+    stream_.Begin(transform_, width_, height_);
     replayable_ = false;
-    atlas_.StartOverIfFull();
   }
   void OnTransform() override { stream_.SetTransform(transform_); }
   void OnClear(const D2D1_COLOR_F& color) override { stream_.Clear(color); }
@@ -308,7 +307,6 @@ class GlTarget final : public TargetBase {
     glBindVertexArray(vao_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-    atlas_.UploadPlaced();
     glActiveTexture(GL_TEXTURE0);
 
     // One upload for the frame: the buffer is orphaned, then refilled.
@@ -332,7 +330,7 @@ class GlTarget final : public TargetBase {
     SDL_GL_GetDrawableSize(device_->window, &dw, &dh);
     const bool direct = dw == static_cast<int>(width_) && dh == static_cast<int>(height_);
     if (!direct && !SizeOffscreen()) return E_OUTOFMEMORY;
-    Render(direct ? 0 : fbo_);
+    Render(direct ? 0 : fbo_, false);
     if (!direct) Blit(dw, dh);
     // At swap interval 1, SDL's Wayland swap waits for the compositor's
     // frame callback in a loop that never ends once the connection has
@@ -344,7 +342,8 @@ class GlTarget final : public TargetBase {
     glFlush();
     replayable_ = direct;
     if (device_->Lost()) return D2DERR_RECREATE_TARGET;
-    return refused_ ? E_OUTOFMEMORY : S_OK;
+    if (refused_) return E_OUTOFMEMORY;
+    return stream_.failure();
   }
 
   // The offscreen picture at full size, black until drawn.
@@ -370,8 +369,10 @@ class GlTarget final : public TargetBase {
     lastFrame_ = nullptr;
   }
 
-  // Draws the frame's draws from the uploaded stream into a framebuffer.
-  void Render(GLuint framebuffer) {
+  // Draws the frame's draws from the uploaded stream into a framebuffer,
+  // each generation of the glyph atlas uploaded before its draws; `again`
+  // for a frame drawn before, whose later generations overwrote the earlier.
+  void Render(GLuint framebuffer, bool again) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
@@ -380,7 +381,15 @@ class GlTarget final : public TargetBase {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Program* current = nullptr;
     const D2D1_MATRIX_3X2_F* applied = nullptr;
+    int uploaded = again && atlas_.generation() == 0 ? 0 : -1;  // the atlas's generations in the texture
+    auto uploadThrough = [&](int generation) {
+      if (generation <= uploaded) return;
+      glActiveTexture(GL_TEXTURE1);
+      while (uploaded < generation) atlas_.Upload(++uploaded, again);
+      glActiveTexture(GL_TEXTURE0);
+    };
     for (const Draw& d : batcher_.draws()) {
+      uploadThrough(d.segment->atlasGeneration);
       if (d.segment->clear) {
         const float* c = d.segment->clearColor;
         glDisable(GL_BLEND);
@@ -413,6 +422,7 @@ class GlTarget final : public TargetBase {
       glBindTexture(GL_TEXTURE_2D, t ? t->name : dummy_);
       DrawInstances(d.first, d.count);
     }
+    uploadThrough(atlas_.generation());
   }
 
   void DrawInstances(size_t first, size_t count) {

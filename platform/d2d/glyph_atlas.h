@@ -1,7 +1,11 @@
-// The glyph atlas: where each glyph a target has drawn lies in its 8-bit
-// coverage texture. Glyphs go in once each, uploaded from the text layer's
-// own cached rasters; no copy of the atlas is kept on this side.
+// The glyph atlas: where the glyphs a target draws lie in its 8-bit coverage
+// texture. Whole glyph rasters go in once each and stay across frames;
+// parts of glyphs too large to keep whole go in for one frame. No copy of
+// the atlas is kept on this side: what goes in is uploaded from the text
+// layer's rasters and the frame's parts, which outlive the frame's drawing.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -14,28 +18,49 @@ class GlyphAtlas {
   static constexpr int kSide = 2048;
   struct Slot {
     int x, y;
-    bool ok;  // false: no room; the glyph stays undrawn until the atlas starts over
   };
 
   GlyphAtlas();
-  // A full atlas starts over between frames; glyphs come back as they are
-  // drawn. Texels outside the slots in use are never sampled, so the
-  // texture is not cleared.
-  void StartOverIfFull();
-  // Where the glyph lies in the atlas, placing it on first use.
-  Slot Place(const VxGlyphBitmap* glyph);
-  // Uploads the glyphs placed since the last upload into the bound GL_R8
-  // texture of kSide x kSide.
-  void UploadPlaced();
+  // Starts a frame. An atlas filled past three quarters starts over first,
+  // so that frames rarely need to; so does one whose last frame never
+  // uploaded what it placed.
+  void BeginFrame();
+  // Where the raster lies, placed on first use. False when it finds no room:
+  // then StartOver and place it again. A raster of at most
+  // kVxKeptGlyphSide a side always finds room in an atlas started over.
+  bool Place(const VxGlyphBitmap& glyph, Slot* slot);
+  // Places a part of a larger glyph, for this frame only.
+  bool PlacePart(int width, int height, const uint8_t* coverage, Slot* slot);
+  // Starts over within a frame: what is placed from here on is the frame's
+  // next generation, drawn after the earlier ones and over their texels.
+  void StartOver();
+  int generation() const { return generation_; }
+  // Uploads into the bound GL_R8 texture of kSide x kSide what generation g
+  // of the frame placed; or, `all`, everything it uses, to draw the frame
+  // again once later generations have overwritten it.
+  void Upload(int g, bool all);
 
  private:
-  struct Placed {
-    const VxGlyphBitmap* glyph;
+  struct Entry {
     Slot slot;
+    uint64_t stamp;  // the frame and generation that last used it
   };
-  std::unordered_map<const VxGlyphBitmap*, Slot> slots_;
-  std::vector<Placed> toUpload_;
+  struct Use {
+    const uint8_t* coverage;
+    int width, height;
+    Slot slot;
+    bool placed;  // new to the texture
+  };
+  bool Room(int width, int height, Slot* slot);
+  void Clear();
+
+  std::unordered_map<uint64_t, Entry> slots_;  // by glyph id
+  std::vector<Use> uses_;                      // this frame's, in generations
+  std::vector<size_t> generationStart_;        // where each generation begins in uses_
+  uint64_t stamp_ = 0;
+  int generation_ = 0;
   int x_ = 0, y_ = 0, rowHeight_ = 0;
+  bool unsent_ = false;  // placed since the last generation's upload
 };
 
 }  // namespace vxd2d

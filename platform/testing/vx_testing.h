@@ -102,6 +102,17 @@ int GlContextsLive();
 // window has no real render target, or while a frame is open on it.
 bool ReadWindowPixels(HWND hwnd, std::vector<uint8_t>& rgba, int* width, int* height);
 
+// What the text layer holds now: open font faces, face sizes, glyphs, and
+// the bytes of their whole rasters; and every pixel it has rasterised.
+struct TextHeld {
+  int faces, sizes;
+  size_t glyphs, rasterBytes;
+  uint64_t pixelsRasterised;
+};
+TextHeld TextLayerHeld();
+// The next `count` glyph rasterisations fail, as FreeType's would.
+void RefuseGlyphRasters(int count);
+
 // Called with a message box's window once its first frame is drawn, inside
 // the box's modal loop (null: nothing is called).
 void OnMessageBoxShown(void (*shown)(HWND box));

@@ -28,8 +28,6 @@ constexpr float kMargin = 24.0f;
 constexpr float kBandHeight = 52.0f;  // the strip holding the button
 constexpr float kButtonWidth = 88.0f, kButtonHeight = 28.0f;
 constexpr float kMinClientWidth = 260.0f, kMaxClientWidth = 900.0f;
-// Marks a Japanese line does not begin with.
-const wchar_t kNoLineStart[] = L"、。，．・：；？！ー）」』】〕…ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮ";
 
 void (*g_onShown)(HWND) = nullptr;
 
@@ -37,6 +35,7 @@ struct Box {
   HWND hwnd = nullptr;
   HWND owner = nullptr;
   std::wstring text;
+  float wrapWidth = 0;  // the text's lines break to fit it
   float clientWidth = 0, clientHeight = 0;
   ID2D1Factory* factory = nullptr;
   IDWriteFactory* dwrite = nullptr;
@@ -95,57 +94,21 @@ std::string OneLine(const wchar_t* caption, const wchar_t* text) {
   return line + "\n";
 }
 
-// The laid-out text's extent from its layout rectangle's origin.
-bool MeasureText(IDWriteTextFormat* format, std::wstring_view text, float* width, float* height) {
+// The extent of the text laid out from the origin, wrapped at width.
+bool MeasureText(IDWriteTextFormat* format, std::wstring_view text, float width, float* right, float* bottom) {
   std::vector<VxPlacedGlyph> glyphs;
-  if (!VxLayoutText(format, text.data(), static_cast<UINT32>(text.size()), D2D1::RectF(0, 0, 10000, 10000),
+  if (!VxLayoutText(format, text.data(), static_cast<UINT32>(text.size()), D2D1::RectF(0, 0, width, 10000),
                     glyphs)) {
     return false;
   }
-  *width = *height = 0;
+  *right = *bottom = 0;
   for (const VxPlacedGlyph& g : glyphs) {
-    if (!g.glyph) continue;
-    *width = std::max(*width, g.left + g.glyph->width);
-    *height = std::max(*height, g.top + g.glyph->height);
+    const VxGlyphBox box = VxGlyphBounds(g.glyph);
+    *right = std::max(*right, g.x + box.left + box.width);
+    *bottom = std::max(*bottom, g.y + box.top + box.height);
   }
-  *height = std::max(*height, kFontSize);
+  *bottom = std::max(*bottom, kFontSize);
   return true;
-}
-
-float WidthOf(IDWriteTextFormat* format, std::wstring_view text) {
-  float width = 0, height = 0;
-  MeasureText(format, text, &width, &height);
-  return width;
-}
-
-// Lines wider than width are broken at their last space that fits, or
-// between characters where there is none (as Japanese breaks), though not
-// before a mark that must not begin a line.
-std::wstring Wrap(IDWriteTextFormat* format, std::wstring_view text, float width) {
-  std::wstring out;
-  for (;;) {
-    const size_t end = std::min(text.find(L'\n'), text.size());
-    std::wstring_view line = text.substr(0, end);
-    while (line.size() > 1 && WidthOf(format, line) > width) {
-      size_t fits = 1, over = line.size();  // the longest prefix that fits, one character at least
-      while (over - fits > 1) {
-        const size_t mid = (fits + over) / 2;
-        (WidthOf(format, line.substr(0, mid)) <= width ? fits : over) = mid;
-      }
-      const size_t space = line.substr(0, fits + 1).find_last_of(L' ');
-      size_t cut = space != std::wstring_view::npos && space > 0 ? space : fits;
-      if (cut == fits) {
-        while (cut > 1 && std::wstring_view(kNoLineStart).find(line[cut]) != std::wstring_view::npos) --cut;
-      }
-      out.append(line.substr(0, cut)).push_back(L'\n');
-      line.remove_prefix(cut);
-      while (!line.empty() && line.front() == L' ') line.remove_prefix(1);
-    }
-    out.append(line);
-    if (end == text.size()) return out;
-    out.push_back(L'\n');
-    text.remove_prefix(end + 1);
-  }
 }
 
 bool MakeTarget(Box& box) {
@@ -170,7 +133,7 @@ bool Draw(Box& box) {
   t->FillRectangle(D2D1::RectF(0, box.clientHeight - kBandHeight, box.clientWidth, box.clientHeight), box.brush);
   box.brush->SetColor(D2D1::ColorF(0x000000));
   t->DrawText(box.text.c_str(), static_cast<UINT32>(box.text.size()), box.textFormat,
-              D2D1::RectF(kMargin, kMargin, box.clientWidth - kMargin, box.clientHeight - kBandHeight), box.brush);
+              D2D1::RectF(kMargin, kMargin, kMargin + box.wrapWidth, box.clientHeight - kBandHeight), box.brush);
   const D2D1_RECT_F button = box.Button();
   box.brush->SetColor(D2D1::ColorF(0xE1E1E1));
   t->FillRectangle(button, box.brush);
@@ -263,9 +226,10 @@ bool RunBox(HWND owner, const wchar_t* text, const wchar_t* caption) {
   if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) area = RECT{0, 0, 1024, 768};
   const float widest =
       std::max(kMinClientWidth, std::min(kMaxClientWidth, static_cast<float>(area.right - area.left - frameWidth)));
-  box.text = Wrap(box.textFormat, text ? text : L"", widest - 2 * kMargin);
+  box.text = text ? text : L"";
+  box.wrapWidth = widest - 2 * kMargin;
   float textWidth = 0, textHeight = 0;
-  if (!MeasureText(box.textFormat, box.text, &textWidth, &textHeight)) return false;
+  if (!MeasureText(box.textFormat, box.text, box.wrapWidth, &textWidth, &textHeight)) return false;
   box.clientWidth = std::ceil(std::min(std::max(textWidth + 2 * kMargin, kMinClientWidth), widest));
   box.clientHeight = std::ceil(textHeight + 2 * kMargin + kBandHeight);
 

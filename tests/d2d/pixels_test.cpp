@@ -568,12 +568,29 @@ TEST_F(PixelsTest, WhatTheDriverRefusesFailsAndTheNextTryDraws) {
   ASSERT_EQ(target_->CreateLinearGradientBrush(
                 D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(10, 0)), collection, &green),
             S_OK);
-  auto frame = [&](bool withGradient) {
+  IDWriteFactory* dwrite = nullptr;
+  ASSERT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                reinterpret_cast<IUnknown**>(&dwrite)),
+            S_OK);
+  IDWriteTextFormat* format = nullptr;
+  ASSERT_EQ(dwrite->CreateTextFormat(L"メイリオ", nullptr, DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_NORMAL,
+                                     DWRITE_FONT_STRETCH_NORMAL, 30.0f, L"", &format),
+            S_OK);
+  auto frame = [&](bool withGradient, const wchar_t* text = nullptr) {
     target_->BeginDraw();
     target_->Clear(D2D1::ColorF(0, 0, 0, 1));
     if (bitmap) target_->DrawBitmap(bitmap, D2D1::RectF(0, 0, 20, 20));
     if (withGradient) target_->FillRectangle(D2D1::RectF(40, 0, 60, 20), green);
+    if (text) {
+      brush_->SetColor(D2D1::ColorF(0xFFFFFF));
+      target_->DrawText(text, static_cast<UINT32>(wcslen(text)), format, D2D1::RectF(0, 60, kW, 70), brush_);
+    }
     return target_->EndDraw();
+  };
+  auto litBelow = [&](const std::vector<uint8_t>& rgba) {
+    int lit = 0;
+    for (size_t i = 60 * kW * 4; i < rgba.size(); i += 4) lit += rgba[i + 1] > 128;
+    return lit;
   };
   auto read = [&] {
     std::vector<uint8_t> rgba;
@@ -606,11 +623,14 @@ TEST_F(PixelsTest, WhatTheDriverRefusesFailsAndTheNextTryDraws) {
     EXPECT_EQ(frame(false), S_OK);
     EXPECT_TRUE(IsRed(read(), 10, 10));
 
-    // The frame's vertex buffer.
+    // The frame's vertex buffer. The glyphs it placed in the atlas were
+    // never uploaded: the next frame places them again.
     vxtest::RefuseGlAllocations(GlStore::VertexBuffer, 1);
-    EXPECT_EQ(frame(false), E_OUTOFMEMORY);
-    EXPECT_EQ(frame(false), S_OK);
-    EXPECT_TRUE(IsRed(read(), 10, 10));
+    EXPECT_EQ(frame(false, L"敵機"), E_OUTOFMEMORY);
+    EXPECT_EQ(frame(false, L"敵機"), S_OK);
+    const std::vector<uint8_t> drawn = read();
+    EXPECT_TRUE(IsRed(drawn, 10, 10));
+    EXPECT_GT(litBelow(drawn), 2 * 30 * 30 / 5);
 
     // A gradient's ramp, made at its first use: the frame goes without it.
     vxtest::RefuseGlAllocations(GlStore::Texture, 1);
@@ -638,6 +658,8 @@ TEST_F(PixelsTest, WhatTheDriverRefusesFailsAndTheNextTryDraws) {
   EXPECT_EQ(Count(err, "an image is too large for the OpenGL driver: 33 x 8 pixels"), 1) << err;
   if (tooWide) tooWide->Release();
   if (bitmap) bitmap->Release();
+  format->Release();
+  dwrite->Release();
   green->Release();
   collection->Release();
   DestroyWindow(other);

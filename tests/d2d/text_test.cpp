@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "vx_testing.h"
 #include "vx_text.h"
 
 namespace {
@@ -39,10 +40,11 @@ class TextTest : public ::testing::Test {
   static Box Bounds(const std::vector<VxPlacedGlyph>& glyphs) {
     Box b;
     for (const VxPlacedGlyph& g : glyphs) {
-      b.left = std::min(b.left, g.left);
-      b.top = std::min(b.top, g.top);
-      b.right = std::max(b.right, g.left + g.glyph->width);
-      b.bottom = std::max(b.bottom, g.top + g.glyph->height);
+      const VxGlyphBox box = VxGlyphBounds(g.glyph);
+      b.left = std::min(b.left, g.x + box.left);
+      b.top = std::min(b.top, g.y + box.top);
+      b.right = std::max(b.right, g.x + box.left + box.width);
+      b.bottom = std::max(b.bottom, g.y + box.top + box.height);
     }
     return b;
   }
@@ -87,8 +89,10 @@ TEST_F(TextTest, MissingFamilyFallsBackToAJapaneseFace) {
     EXPECT_NE(glyphs[0].glyph, glyphs[2].glyph);
     EXPECT_NE(glyphs[1].glyph, glyphs[2].glyph);
     EXPECT_NE(glyphs[0].glyph, glyphs[1].glyph);
+    const VxGlyphBitmap* raster = VxGlyphRaster(glyphs[0].glyph);
+    ASSERT_NE(raster, nullptr);
     int lit = 0;
-    for (int i = 0; i < glyphs[0].glyph->width * glyphs[0].glyph->height; ++i) lit += glyphs[0].glyph->coverage[i] > 128;
+    for (int i = 0; i < raster->box.width * raster->box.height; ++i) lit += raster->coverage[i] > 128;
     EXPECT_GT(lit, 10);
   }
 }
@@ -128,7 +132,7 @@ TEST_F(TextTest, LinesAreAlignedAcrossTheRectangleAndStackedDownFromItsTop) {
       previousTop = b.top;
       EXPECT_GE(b.left, 0.0f);
       EXPECT_LE(b.right, 600.0f);
-      firstLeft[a][l] = lines[l][0].left;
+      firstLeft[a][l] = lines[l][0].x + VxGlyphBounds(lines[l][0].glyph).left;
     }
     Box all = Bounds(glyphs);
     EXPECT_GE(all.top, 280.0f);  // the first line starts at the rectangle's top
@@ -168,6 +172,115 @@ TEST_F(TextTest, GlyphsAreCachedAndWarmLayoutAllocatesNothing) {
   EXPECT_EQ(again[0].glyph, first[0].glyph);
   // A format that is not ours is refused.
   EXPECT_FALSE(VxLayoutText(nullptr, text, 1, D2D1::RectF(0, 0, 1, 1), again));
+}
+
+// Under WRAP a line that would run past the rectangle breaks after a space
+// or between Japanese characters, though not before a closing mark; a word
+// wider than the rectangle breaks where it must. NO_WRAP keeps each line whole.
+TEST_F(TextTest, WrappingBreaksLinesToTheRectangle) {
+  IDWriteTextFormat* f = Format(L"メイリオ", DWRITE_FONT_WEIGHT_BLACK, DWRITE_FONT_STRETCH_EXTRA_EXPANDED, 56.0f);
+  ASSERT_NE(f, nullptr);
+  struct Case {
+    const wchar_t* text;
+    float width;
+    DWRITE_WORD_WRAPPING wrapping;
+    std::vector<std::wstring> lines;  // without their spaces; empty: only the count is checked
+    int lineCount;
+  } cases[] = {
+      {L"GAME CLEAR OVER ALL GAME CLEAR OVER ALL", 300, DWRITE_WORD_WRAPPING_WRAP,
+       {L"GAME", L"CLEAR", L"OVERALL", L"GAME", L"CLEAR", L"OVERALL"}, 6},
+      {L"GAME CLEAR OVER ALL GAME CLEAR OVER ALL", 300, DWRITE_WORD_WRAPPING_NO_WRAP, {}, 1},
+      {L"敵帝国軍戦闘機を全滅！", 5 * 56 + 20, DWRITE_WORD_WRAPPING_WRAP, {L"敵帝国軍戦", L"闘機を全", L"滅！"}, 3},
+      {L"GAMECLEAR", 100, DWRITE_WORD_WRAPPING_WRAP, {}, 5},
+      {L"ミストラーク\nのV-KITE ZA-157が\n敵対抗勢力圏内突破！", 600, DWRITE_WORD_WRAPPING_WRAP,
+       {L"ミストラーク", L"のV-KITEZA-157が", L"敵対抗勢力圏内突破！"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " " << c.wrapping);
+    f->SetWordWrapping(c.wrapping);
+    std::vector<VxPlacedGlyph> glyphs;
+    const std::wstring text = c.text;
+    ASSERT_TRUE(VxLayoutText(f, text.c_str(), static_cast<UINT32>(text.size()), D2D1::RectF(0, 0, c.width, 10),
+                             glyphs));
+    // Lines by their baselines; glyphs (spaces have none) named by their characters, in order.
+    std::vector<float> baselines;
+    std::vector<std::wstring> lines;
+    std::wstring inked;
+    for (wchar_t ch : text)
+      if (ch != L' ' && ch != L'\n') inked += ch;
+    ASSERT_EQ(glyphs.size(), inked.size());
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      if (baselines.empty() || glyphs[i].y != baselines.back()) {
+        baselines.push_back(glyphs[i].y);
+        lines.emplace_back();
+      }
+      lines.back() += inked[i];
+    }
+    EXPECT_EQ(static_cast<int>(lines.size()), c.lineCount);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(lines, c.lines);
+    }
+    const Box b = Bounds(glyphs);
+    if (c.wrapping == DWRITE_WORD_WRAPPING_WRAP) {
+      EXPECT_LE(b.right, c.width + 8.0f);  // ink may pass the advance by its side bearing
+    } else {
+      EXPECT_GT(b.right, 2 * c.width);
+    }
+  }
+  f->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
+}
+
+// Formats at many sizes, each used and released: one face per font file,
+// and what a size held goes with its last format. A part of a glyph is
+// exactly the pixels of its whole raster.
+TEST_F(TextTest, ReleasedFormatsGiveBackTheirSizesAndGlyphs) {
+  IDWriteTextFormat* kept = Format(L"メイリオ", DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STRETCH_NORMAL, 20.0f);
+  ASSERT_NE(kept, nullptr);
+  const wchar_t text[] = L"企画・制作 GAME";
+  std::vector<VxPlacedGlyph> glyphs;
+  ASSERT_TRUE(VxLayoutText(kept, text, 10, D2D1::RectF(0, 0, 600, 20), glyphs));
+  for (const VxPlacedGlyph& g : glyphs) ASSERT_NE(VxGlyphRaster(g.glyph), nullptr);
+  const vxtest::TextHeld base = vxtest::TextLayerHeld();
+  for (int i = 1; i <= 300; ++i) {
+    IDWriteTextFormat* f = nullptr;
+    ASSERT_EQ(factory_->CreateTextFormat(L"メイリオ", nullptr, DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_NORMAL,
+                                         DWRITE_FONT_STRETCH_NORMAL, 20.0f + i / 64.0f, L"", &f),
+              S_OK);
+    glyphs.clear();
+    ASSERT_TRUE(VxLayoutText(f, text, 10, D2D1::RectF(0, 0, 600, 20), glyphs));
+    for (const VxPlacedGlyph& g : glyphs) ASSERT_NE(VxGlyphRaster(g.glyph), nullptr);
+    const vxtest::TextHeld held = vxtest::TextLayerHeld();
+    EXPECT_EQ(held.faces, base.faces);
+    EXPECT_EQ(held.sizes, base.sizes + 1);
+    f->Release();
+  }
+  const vxtest::TextHeld after = vxtest::TextLayerHeld();
+  EXPECT_EQ(after.faces, base.faces);
+  EXPECT_EQ(after.sizes, base.sizes);
+  EXPECT_EQ(after.glyphs, base.glyphs);
+  EXPECT_EQ(after.rasterBytes, base.rasterBytes);
+
+  // The kept format still draws from its own glyphs; parts of them, in
+  // blocks that overlap the raster's edges, are its pixels exactly.
+  glyphs.clear();
+  ASSERT_TRUE(VxLayoutText(kept, text, 10, D2D1::RectF(0, 0, 600, 20), glyphs));
+  for (const VxPlacedGlyph& g : glyphs) {
+    const VxGlyphBitmap* whole = VxGlyphRaster(g.glyph);
+    ASSERT_NE(whole, nullptr);
+    const VxGlyphBox& b = whole->box;
+    for (int top = b.top - 2; top < b.top + b.height; top += 5) {
+      for (int left = b.left - 3; left < b.left + b.width; left += 7) {
+        uint8_t part[5 * 7];
+        ASSERT_TRUE(VxRenderGlyphPart(g.glyph, 1.0f, left, top, 7, 5, part));
+        for (int y = 0; y < 5; ++y)
+          for (int x = 0; x < 7; ++x) {
+            const int wx = left + x - b.left, wy = top + y - b.top;
+            const bool inside = wx >= 0 && wy >= 0 && wx < b.width && wy < b.height;
+            ASSERT_EQ(part[y * 7 + x], inside ? whole->coverage[wy * b.width + wx] : 0) << wx << "," << wy;
+          }
+      }
+    }
+  }
 }
 
 }  // namespace
