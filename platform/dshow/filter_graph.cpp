@@ -162,7 +162,7 @@ class FilterGraph final : public VxComObject<IGraphBuilder>,
     s->head.shrink_to_fit();
     s->headFrames = got;
     s->headIsAll = got < wanted;
-    s->length = s->headIsAll ? got : source->Length();
+    s->length = source->Length();
     s->source = std::move(source);
     s->events = events_;
     s->control.store(control_);

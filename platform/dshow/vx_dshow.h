@@ -37,32 +37,51 @@ inline int64_t ScaleSaturated(int64_t value, int64_t num, int64_t den, bool roun
 
 // ---- decoding: mpg123_source.cpp ----
 
+// A file as libmpg123 reads it: through a buffer, so that a frame costs no
+// system call when the frames are counted or decoded.
+struct BufferedFile {
+  int fd = -1;
+  int64_t size = 0;
+  int64_t pos = 0;   // where libmpg123 reads next
+  int64_t base = 0;  // the file offset of bytes[0]
+  size_t fill = 0;
+  std::vector<unsigned char> bytes;
+};
+
 // One MP3 file decoded as it streams, resampled to the mixer's rate, as
 // interleaved stereo float. Not thread-safe: the worker owns it once opened.
 class Mpg123Source {
  public:
-  // Fails with an HRESULT unless the file yields at least one audio frame.
-  // On failure *why says in plain words what is wrong with the file.
+  // Fails with an HRESULT unless the file yields at least one audio frame at
+  // one sample rate. On failure *why says in plain words what is wrong.
   static HRESULT Open(const std::string& path, int outRate, std::unique_ptr<Mpg123Source>* source,
                       std::string* why);
   ~Mpg123Source();
 
   // Up to `frames` frames from the current position; fewer only at the end.
+  // A read from the start gives exactly Length() frames: what libmpg123 would
+  // decode straight through, and silence for any part of the counted frames
+  // that fails to decode.
   int Read(float* stereo, int frames);
-  // Moves to an output frame; past the end, Read then returns 0.
+  // Moves to an output frame, resuming with the samples a continuous read
+  // gives there; past the end, Read then returns 0.
   void Seek(int64_t frame);
-  // In output frames; -1 when the file does not say.
+  // In output frames, from the frames counted when the file opened.
   int64_t Length() const { return length_; }
 
  private:
   Mpg123Source() = default;
   bool Fill();  // decodes one more chunk into buf_; false at the end
+  int Decode(size_t frames);     // up to `frames` source frames into raw_
+  void Skip(int64_t srcFrames);  // decodes and drops
+  int64_t Start();               // the file afresh; its length in source frames, or -1
 
   mpg123_handle_struct* mh_ = nullptr;
-  int fd_ = -1;
+  BufferedFile file_;
   int64_t srcRate_ = 0, outRate_ = 0;
   int channels_ = 0;
-  int64_t length_ = -1;
+  int64_t length_ = 0;
+  int64_t outPos_ = 0;  // the output frame Read gives next
   // Output frame n samples the source at n * srcRate / outRate: whole part
   // srcIndex_, remainder acc_ (in 1/outRate).
   int64_t srcIndex_ = 0;

@@ -59,6 +59,37 @@ long MiddleFrame(const std::vector<uint8_t>& mp3) {
   return frames.size() < 3 ? -1 : frames[frames.size() / 2];
 }
 
+// A Xing frame before the first, whose count says `frames`. The file's
+// frames must all have the first one's header (free format does).
+std::vector<uint8_t> WithXingCount(const std::vector<uint8_t>& mp3, uint32_t frames) {
+  size_t size = 1;
+  while (size + 2 < mp3.size() &&
+         !(mp3[size] == mp3[0] && mp3[size + 1] == mp3[1] && (mp3[size + 2] & 0xFD) == (mp3[2] & 0xFD))) {
+    ++size;
+  }
+  const bool mpeg1 = (mp3[1] & 0x08) != 0, mono = (mp3[3] >> 6) == 3;
+  const size_t at = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+  std::vector<uint8_t> xing(size, 0);
+  std::copy_n(mp3.begin(), 4, xing.begin());
+  const uint8_t fields[] = {'X', 'i', 'n', 'g', 0, 0, 0, 1, uint8_t(frames >> 24), uint8_t(frames >> 16),
+                            uint8_t(frames >> 8), uint8_t(frames)};
+  std::copy(std::begin(fields), std::end(fields), xing.begin() + long(at));
+  xing.insert(xing.end(), mp3.begin(), mp3.end());
+  return xing;
+}
+
+// Root mean square of each 10 ms of interleaved stereo (left channel).
+std::vector<double> WindowRms(const std::vector<float>& stereo, int rate) {
+  const size_t window = size_t(rate / 100);
+  std::vector<double> rms;
+  for (size_t from = 0; (from + window) * 2 <= stereo.size(); from += window) {
+    double sum = 0;
+    for (size_t i = from; i < from + window; ++i) sum += double(stereo[2 * i]) * stereo[2 * i];
+    rms.push_back(std::sqrt(sum / double(window)));
+  }
+  return rms;
+}
+
 class GraphTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -77,6 +108,8 @@ class GraphTest : public ::testing::Test {
     ASSERT_GT(rate_, 0);
   }
   int Frames(double seconds) const { return int(seconds * rate_); }
+  // The mixer frame at a position the graph gives (which rounds down).
+  int64_t FrameAt(LONGLONG units) const { return (units * rate_ + 9999999) / 10000000; }
   // What a sound gives from a fresh start.
   std::vector<float> Fresh(const wchar_t* file, double seconds) {
     Graph g(file);
@@ -99,6 +132,16 @@ TEST_F(GraphTest, RenderFileRefusesWhatIsNotPlayable) {
   std::vector<uint8_t> id3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0x0F, 0x50};
   id3.resize(10 + 2000, 0);
   std::vector<uint8_t> bigTag = {'I', 'D', '3', 4, 0, 0x7F, 0x7F, 0x7F, 0x7F};  // claims 256 MB, has 9 bytes
+  Lame at8k, at48k;
+  at8k.rate = 8000;
+  at48k.rate = 48000;
+  at8k.channels = at48k.channels = 1;
+  at8k.kbps = 16;
+  at48k.kbps = 64;
+  at8k.tag = at48k.tag = false;
+  std::vector<uint8_t> rates = Encode(Sweep(200, 1000, 1.0, 8000), at8k);
+  const std::vector<uint8_t> then48k = Encode(Sweep(300, 1200, 0.85, 48000), at48k);
+  rates.insert(rates.end(), then48k.begin(), then48k.end());
   mkdir("adir.mp3", 0755);
   // why: the reason on the loader's stderr line.
   struct Case { const char* file; std::vector<uint8_t> bytes; HRESULT expected; const char* why; } cases[] = {
@@ -111,6 +154,7 @@ TEST_F(GraphTest, RenderFileRefusesWhatIsNotPlayable) {
       {"bigtag.mp3", bigTag, 0, "truncated or corrupt"},
       {"header3.mp3", std::vector<uint8_t>(good.begin(), good.begin() + 3), 0, "truncated or corrupt"},
       {"header40.mp3", std::vector<uint8_t>(good.begin(), good.begin() + 40), 0, "truncated or corrupt"},
+      {"rates.mp3", rates, VFW_E_UNSUPPORTED_STREAM, "the sample rate changes within the file (8000 Hz, then 48000 Hz)"},
   };
   int before = vxtest::LiveFilterGraphs();
   for (const Case& c : cases) {
@@ -237,6 +281,107 @@ TEST_F(GraphTest, ManyLoudSoundsAreLimitedNotWrapped) {
   EXPECT_LT(ToneLevel(out, rate_, 1500), fundamental * 1e-2);
 }
 
+// Files whose length the stream alone tells, and whose seeks mpg123 lands
+// wrongly, against libmpg123 decoding each straight through: the duration
+// is that length at the mixer's rate; every play from the start lasts that
+// long and sounds as the file does in every 10 ms; a seek resumes as a
+// continuous play goes on; a seek past the end lands at the end.
+TEST_F(GraphTest, EveryPlayIsTheFileDecodedStraight) {
+  std::vector<uint8_t> joined = ReadBytes(VX_ASSETS_DIR "/sound/SHOT.mp3");  // its tag counts its own frames
+  const std::vector<uint8_t> bom2 = ReadBytes(VX_ASSETS_DIR "/sound/bom2.mp3");
+  joined.insert(joined.end(), bom2.begin(), bom2.end());
+  WriteFile("joined.mp3", joined);
+  // No tag, and a bitrate that falls: an estimate from the first frames is short.
+  Lame loud, thin;
+  loud.kbps = 320;
+  thin.kbps = 32;
+  loud.tag = thin.tag = false;
+  std::vector<uint8_t> tagless = Encode(Sweep(200, 800, 1.0, 44100), loud);
+  const std::vector<uint8_t> rest = Encode(Sweep(800, 300, 4.0, 44100), thin);
+  tagless.insert(tagless.end(), rest.begin(), rest.end());
+  WriteFile("tagless.mp3", tagless);
+  // Free format, whose Xing tag claims a frame for every 4 bytes.
+  Lame free;
+  free.rate = 8000;
+  free.channels = 1;
+  free.kbps = 8;
+  free.freeFormat = true;
+  free.tag = false;
+  const std::vector<uint8_t> freeFrames = Encode(Sweep(200, 1500, 12.0, 8000), free);
+  WriteFile("free_lying.mp3", WithXingCount(freeFrames, uint32_t(freeFrames.size() / 4)));
+  // A bit reservoir reaching far back: mpg123's seeks resume with other samples.
+  for (int rate : {22050, 48000}) {
+    Lame vbr;
+    vbr.rate = rate;
+    vbr.channels = 1;
+    vbr.vbrQuality = 9;
+    WriteFile("vbr" + std::to_string(rate) + ".mp3", Encode(Sweep(200, 2000, 2.0, rate), vbr));
+  }
+  std::vector<std::string> files = {"joined.mp3", "tagless.mp3", "free_lying.mp3", "vbr22050.mp3", "vbr48000.mp3"};
+  for (const char* shipped : {"SHOT.mp3", "bom2.mp3", "Loc2.mp3", "bgm01.mp3", "bgm02.mp3", "bgm03.mp3"}) {
+    files.push_back(std::string(VX_ASSETS_DIR "/sound/") + shipped);
+  }
+
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const Decoded straight = DecodeStraight(file);
+    ASSERT_GT(straight.rate, 0);
+    const int64_t frames = (int64_t(straight.stereo.size() / 2) * rate_ + straight.rate - 1) / straight.rate;
+    Graph g(std::wstring(file.begin(), file.end()));
+    ASSERT_EQ(g.rendered, S_OK);
+    LONGLONG d = -1;
+    ASSERT_EQ(g.seeking->GetDuration(&d), S_OK);
+    EXPECT_EQ(d, frames * 10000000 / rate_);
+
+    std::vector<float> plays[2];
+    for (std::vector<float>& play : plays) {
+      g.control->Stop();
+      g.Rewind();
+      g.control->Run();
+      std::vector<long> events;
+      while (events.empty() && play.size() / 2 < size_t(frames + rate_)) {
+        const std::vector<float> chunk = Pull(rate_ / 10);
+        play.insert(play.end(), chunk.begin(), chunk.end());
+        events = g.DrainEvents();
+      }
+      EXPECT_EQ(events, std::vector<long>{EC_COMPLETE});
+      LONGLONG end = -1;
+      g.seeking->GetCurrentPosition(&end);
+      EXPECT_EQ(end, d);
+      EXPECT_EQ(Peak(play, size_t(frames)), 0.0);
+    }
+    EXPECT_LT(MaxDiff(plays[1], plays[0]), kMaxDiff);
+
+    // Heard window by window: where the file sounds, so does each play.
+    const std::vector<double> want = WindowRms(straight.stereo, straight.rate);
+    for (const std::vector<float>& play : plays) {
+      const std::vector<double> got = WindowRms(play, rate_);
+      int quiet = 0, first = -1;
+      for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
+        if (want[i] > 0.02 && !(got[i] > want[i] / 2 && got[i] < want[i] * 2)) {
+          if (quiet++ == 0) first = int(i);
+        }
+      }
+      EXPECT_EQ(quiet, 0) << "first from " << first * 10 << " ms: " << got[size_t(std::max(first, 0))] << " where the file has "
+                          << want[size_t(std::max(first, 0))];
+    }
+
+    g.control->Run();
+    for (double part : {0.81, 0.37}) {
+      const int64_t at = int64_t(double(frames) * part);
+      g.Rewind(double(at) / rate_);
+      LONGLONG pos = 0;
+      g.seeking->GetCurrentPosition(&pos);
+      const std::vector<float> got = Pull(std::min<int>(rate_ / 20, int(frames - FrameAt(pos))));
+      EXPECT_LT(MaxDiff(got, plays[0], size_t(FrameAt(pos)) * 2), kMaxDiff) << part;
+    }
+    LONGLONG hour = 36000000000LL;
+    g.seeking->SetPositions(&hour, AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime, nullptr,
+                            AM_SEEKING_NoPositioning);
+    EXPECT_EQ(hour, d);
+  }
+}
+
 // The mix has a fixed number of slots: one graph past them is refused and
 // changes nothing; a freed slot is taken again.
 TEST_F(GraphTest, AFullMixRefusesTheNextGraph) {
@@ -259,10 +404,11 @@ TEST_F(GraphTest, AFullMixRefusesTheNextGraph) {
 }
 
 // A file whose middle frame is damaged (its header names another sample
-// rate, or layer I) plays up to that frame and stops there. Replayed through
-// one graph as the sound helper replays (stop, rewind, run), every pass
-// plays what the first did, past the kept start too (each pass stops at
-// the same frame).
+// rate, or layer I) plays as the file does up to that frame and stops
+// there; the play lasts as long as the duration says. Replayed through one
+// graph as the sound helper replays (stop, rewind, run), every pass plays
+// what the first did, past the kept start too (each pass stops at the same
+// frame).
 TEST_F(GraphTest, DamagedFileReplaysAsItFirstPlayed) {
   const std::vector<uint8_t> bom2 = ReadBytes(VX_ASSETS_DIR "/sound/bom2.mp3");
   const long middle = MiddleFrame(bom2);
@@ -272,7 +418,8 @@ TEST_F(GraphTest, DamagedFileReplaysAsItFirstPlayed) {
       {"bom2_48k.mp3", 2, 0x0C, 0x04},     // sampling-frequency index 1: 48 kHz
       {"bom2_layer1.mp3", 1, 0x06, 0x06},  // layer bits 11: layer I
   };
-  const int whole = SoundingFrames(Fresh(L"bom2.mp3", 2.0));
+  const std::vector<float> fresh = Fresh(L"bom2.mp3", 2.0);
+  const int whole = SoundingFrames(fresh);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::vector<uint8_t> bytes = bom2;
@@ -282,17 +429,24 @@ TEST_F(GraphTest, DamagedFileReplaysAsItFirstPlayed) {
     std::string name(c.file);
     Graph g(std::wstring(name.begin(), name.end()));
     ASSERT_EQ(g.rendered, S_OK);
+    LONGLONG d = -1;
+    ASSERT_EQ(g.seeking->GetDuration(&d), S_OK);
     std::vector<float> first;
     for (int pass = 0; pass < 6; ++pass) {
       g.control->Stop();
       g.Rewind();
       g.control->Run();
       std::vector<float> got = Pull(Frames(2.0));
+      LONGLONG end = -1;
+      g.seeking->GetCurrentPosition(&end);
+      EXPECT_EQ(end, d) << pass;
+      EXPECT_EQ(g.DrainEvents(), std::vector<long>{EC_COMPLETE}) << pass;
       if (pass == 0) {
         first = got;
         // Cut at the damaged frame, well past the kept start.
         EXPECT_GT(SoundingFrames(first), Frames(0.3));
         EXPECT_LT(SoundingFrames(first), whole * 2 / 3);
+        EXPECT_LT(MaxDiff(std::vector<float>(first.begin(), first.begin() + Frames(0.3) * 2), fresh), kMaxDiff);
       } else {
         EXPECT_EQ(SoundingFrames(got), SoundingFrames(first)) << pass;
         EXPECT_LT(MaxDiff(got, first), kMaxDiff) << pass;
@@ -306,8 +460,10 @@ TEST_F(GraphTest, DamagedFileReplaysAsItFirstPlayed) {
 
 // SHOT.mp3 with its Info tag claiming 0xFFFFFFFF frames, more than its
 // 4 KB could hold: the frames are counted instead, so the duration is that
-// of the file's frames whole (mpg123 gives up the tag's trimming with the
-// count), and no seek, however far, leaves [0, duration].
+// of the file's nine frames less the encoder's delay the tag gives (its
+// padding would follow frames the file does not have), as libmpg123
+// decodes it straight through; and no seek, however far, leaves
+// [0, duration].
 TEST_F(GraphTest, ImpossibleFrameCountIsCountedAndSeeksStayInside) {
   std::vector<uint8_t> shot = ReadBytes(VX_ASSETS_DIR "/sound/SHOT.mp3");
   constexpr size_t kCount = 21 + 8;  // big-endian, after "Info" and its flags
@@ -332,9 +488,11 @@ TEST_F(GraphTest, ImpossibleFrameCountIsCountedAndSeeksStayInside) {
   ASSERT_EQ(g.rendered, S_OK);
   LONGLONG d = -1;
   ASSERT_EQ(g.seeking->GetDuration(&d), S_OK);
-  // 1152 samples a frame at 44.1 kHz, in whole mixer frames.
-  const int64_t mixFrames = (frames * 1152 * rate_ + 44099) / 44100;
-  EXPECT_EQ(d, mixFrames * 10000000 / rate_);
+  // 1152 samples a frame at 44.1 kHz less the encoder's 576 and the
+  // decoder's 529, in whole mixer frames.
+  const int64_t samples = frames * 1152 - 576 - 529;
+  EXPECT_EQ(DecodeStraight("shot_count.mp3").stereo.size(), size_t(samples) * 2);
+  EXPECT_EQ(d, (samples * rate_ + 44099) / 44100 * 10000000 / rate_);
 
   constexpr DWORD kAbs = AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime;
   constexpr DWORD kRel = AM_SEEKING_RelativePositioning | AM_SEEKING_ReturnTime;

@@ -1,6 +1,7 @@
 #include "mp3_fixture.h"
 
 #include <lame/lame.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +10,20 @@
 
 namespace soundtest {
 
-namespace {
-
-std::vector<uint8_t> Encode(const std::vector<float>& mono, int rate, int channels) {
+std::vector<uint8_t> Encode(const std::vector<float>& mono, const Lame& how) {
   lame_global_flags* gf = lame_init();
-  lame_set_in_samplerate(gf, rate);
-  lame_set_out_samplerate(gf, rate);
-  lame_set_num_channels(gf, channels);
-  lame_set_mode(gf, channels == 1 ? MONO : JOINT_STEREO);
-  lame_set_brate(gf, 128);
+  lame_set_in_samplerate(gf, how.rate);
+  lame_set_out_samplerate(gf, how.rate);
+  lame_set_num_channels(gf, how.channels);
+  lame_set_mode(gf, how.channels == 1 ? MONO : JOINT_STEREO);
+  if (how.vbrQuality >= 0) {
+    lame_set_VBR(gf, vbr_default);
+    lame_set_VBR_q(gf, how.vbrQuality);
+  } else {
+    lame_set_brate(gf, how.kbps);
+  }
+  lame_set_free_format(gf, how.freeFormat);
+  lame_set_bWriteVbrTag(gf, how.tag);
   lame_set_quality(gf, 5);
   if (lame_init_params(gf) < 0) throw std::runtime_error("lame_init_params");
   std::vector<uint8_t> out(mono.size() * 5 / 4 + 7200 + 16384);
@@ -28,21 +34,22 @@ std::vector<uint8_t> Encode(const std::vector<float>& mono, int rate, int channe
   out.resize(size_t(n + m));
   // The first frame is a placeholder for the gapless tag until the end is known.
   std::vector<uint8_t> tag(2880);
-  size_t tagSize = lame_get_lametag_frame(gf, tag.data(), tag.size());
+  size_t tagSize = how.tag ? lame_get_lametag_frame(gf, tag.data(), tag.size()) : 0;
   if (tagSize > 0 && tagSize <= out.size()) std::copy(tag.begin(), tag.begin() + long(tagSize), out.begin());
   lame_close(gf);
   return out;
 }
 
-}  // namespace
-
 std::vector<uint8_t> EncodeTone(double hz, double seconds, int rate, int channels, float amp) {
   std::vector<float> s(size_t(seconds * rate));
   for (size_t i = 0; i < s.size(); ++i) s[i] = amp * float(std::sin(2 * M_PI * hz * double(i) / rate));
-  return Encode(s, rate, channels);
+  Lame how;
+  how.rate = rate;
+  how.channels = channels;
+  return Encode(s, how);
 }
 
-std::vector<uint8_t> EncodeSweep(double fromHz, double toHz, double seconds, int rate) {
+std::vector<float> Sweep(double fromHz, double toHz, double seconds, int rate) {
   std::vector<float> s(size_t(seconds * rate));
   double phase = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -50,7 +57,42 @@ std::vector<uint8_t> EncodeSweep(double fromHz, double toHz, double seconds, int
     phase += 2 * M_PI * hz / rate;
     s[i] = 0.3f * float(std::sin(phase));
   }
-  return Encode(s, rate, 2);
+  return s;
+}
+
+std::vector<uint8_t> EncodeSweep(double fromHz, double toHz, double seconds, int rate) {
+  Lame how;
+  how.rate = rate;
+  return Encode(Sweep(fromHz, toHz, seconds, rate), how);
+}
+
+Decoded DecodeStraight(const std::string& path) {
+  Decoded d;
+  mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+  if (!mh) return d;
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123_format_none(mh);
+  const long* rates = nullptr;
+  size_t count = 0;
+  mpg123_rates(&rates, &count);
+  for (size_t i = 0; i < count; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_open(mh, path.c_str()) == MPG123_OK && mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK) {
+    std::vector<float> chunk(16384);
+    int r;
+    do {
+      size_t bytes = 0;
+      r = mpg123_read(mh, reinterpret_cast<unsigned char*>(chunk.data()), chunk.size() * sizeof(float), &bytes);
+      for (size_t i = 0; i < bytes / sizeof(float); i += size_t(channels)) {
+        d.stereo.push_back(chunk[i]);
+        d.stereo.push_back(chunk[i + size_t(channels) - 1]);
+      }
+    } while (r == MPG123_OK);
+    d.rate = int(rate);
+  }
+  mpg123_delete(mh);
+  return d;
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
