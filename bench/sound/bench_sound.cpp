@@ -1,6 +1,8 @@
 // Six game sounds loaded and playing at once: the memory they add, and the
 // CPU the mixer spends per second of audio (decoding, resampling, mixing),
 // against the mpg123 command-line decoder on the same files in the same run.
+// The time to open the six, against libmpg123 opening each and decoding its
+// first 100 ms.
 // Then, where PulseAudio is installed, the audio device through a sound
 // server of its own with a null sink, recorded from the sink's monitor: the
 // device buffer, the delay from a play call to the sound leaving the sink
@@ -13,6 +15,7 @@
 #include "vx_sound_testing.h"
 
 #include <SDL.h>
+#include <mpg123.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -90,6 +93,74 @@ double DecodeWithCli(const std::string& path) {
   return CpuSeconds(RUSAGE_CHILDREN) - before;
 }
 
+// What any player of the file does first: libmpg123 opens it and decodes
+// its first 100 ms.
+void OpenWithLibmpg123(const std::string& path) {
+  mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+  if (!mh) return;
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123_format_none(mh);
+  const long* rates = nullptr;
+  size_t count = 0;
+  mpg123_rates(&rates, &count);
+  for (size_t i = 0; i < count; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_open(mh, path.c_str()) == MPG123_OK && mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK) {
+    std::vector<float> head(size_t(rate / 10) * size_t(channels));
+    size_t done = 0;
+    mpg123_read(mh, reinterpret_cast<unsigned char*>(head.data()), head.size() * sizeof(float), &done);
+  }
+  mpg123_delete(mh);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Each of the six opened into a graph of its own (and released) while
+// another graph keeps the mixer running, against libmpg123, in turns.
+void MeasureOpen(const std::string& dir) {
+  constexpr int kRounds = 9;
+  vxtest::UseManualMixer(true);
+  CoInitialize(nullptr);
+  const std::string keeperPath = dir + "/" + kAssets[4].file;
+  IGraphBuilder* keeper = nullptr;
+  CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, reinterpret_cast<void**>(&keeper));
+  if (keeper) keeper->RenderFile(std::wstring(keeperPath.begin(), keeperPath.end()).c_str(), nullptr);
+  std::vector<double> graphs, reference;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool ours = (turn == 0) == (round % 2 == 0);  // each first in every other round
+      const auto before = std::chrono::steady_clock::now();
+      for (const Asset& a : kAssets) {
+        const std::string path = dir + "/" + a.file;
+        if (!ours) {
+          OpenWithLibmpg123(path);
+          continue;
+        }
+        IGraphBuilder* graph = nullptr;
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                         reinterpret_cast<void**>(&graph));
+        if (!graph) continue;
+        if (FAILED(graph->RenderFile(std::wstring(path.begin(), path.end()).c_str(), nullptr))) {
+          std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        }
+        graph->Release();
+      }
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+      (ours ? graphs : reference).push_back(ms);
+    }
+  }
+  if (keeper) keeper->Release();
+  CoUninitialize();
+  vxtest::UseManualMixer(false);
+  const double ourMs = Median(graphs), referenceMs = Median(reference);
+  std::printf("open: the six sounds into graphs %.2f ms; libmpg123 opening them and decoding their first 100 ms "
+              "%.2f ms (medians of %d); ratio graphs / libmpg123: %.2f\n",
+              ourMs, referenceMs, kRounds, ourMs / referenceMs);
+}
 
 // ---- the device, through a PulseAudio server of the bench's own ----
 
@@ -447,6 +518,7 @@ int main(int argc, char** argv) {
   std::printf("ratio mixer / mpg123: %.2f (aim <= 1.5)\n", cliCpu > 0 ? mixCpu / cliCpu : 0.0);
   std::printf("resident after playing: %.1f MB\n", rssPlayed);
 
+  MeasureOpen(dir);
   MeasureDevice(dir);
   return 0;
 }
