@@ -125,7 +125,9 @@ bool EnsureVideo(bool report) {
   if (g_videoState == VideoState::Untried) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     VxPrepareSdl();
-    bool driverChosen = SDL_GetHint("SDL_VIDEODRIVER") != nullptr;
+    // Empty is unset, as SDL reads it.
+    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool driverChosen = driver && *driver;
     if (!driverChosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
       // Probing would only add the display libraries' own complaints.
       g_videoError = "neither DISPLAY nor WAYLAND_DISPLAY is set (SDL_VIDEODRIVER=offscreen runs headless)";

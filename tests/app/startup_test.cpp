@@ -218,6 +218,24 @@ TEST(Startup, TheProgramWithoutFontsSaysWhichFamilyFoundNone) {
   EXPECT_EQ(r.stderrText.find("LeakSanitizer"), std::string::npos) << r.stderrText;
 }
 
+// With no display named anywhere the program says so and ends; an empty
+// SDL_VIDEODRIVER names no driver, as SDL reads it, and leaves SDL no
+// invisible one to fall back to.
+TEST(Startup, TheProgramWithoutADisplaySaysSo) {
+  for (const char* driver : {static_cast<const char*>(nullptr), ""}) {
+    SCOPED_TRACE(driver ? "SDL_VIDEODRIVER empty" : "SDL_VIDEODRIVER unset");
+    fs::path dir = MakeWorkDir("program_without_display");
+    const RunResult r = RunProgram(dir, [&] {
+      displays::UseDisplay(driver, "");
+      unsetenv("WAYLAND_DISPLAY");
+    });
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+    EXPECT_EQ(LinesWith(r.stderrText, "vexalon: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"), 1)
+        << r.stderrText;
+    EXPECT_EQ(r.stderrText.find("LeakSanitizer"), std::string::npos) << r.stderrText;
+  }
+}
+
 TEST(Startup, RunsFramesAndShutsDownCleanlyWhenClosed) {
   fs::path dir = MakeWorkDir("ordinary_run");
   ResetScript();
