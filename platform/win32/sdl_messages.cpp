@@ -183,6 +183,11 @@ void Translate(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP:
       TranslateButton(event.button);
       break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+      // Off since video started, but one pushed all the same leaves its text to us.
+      SDL_free(event.drop.file);
+      break;
     default:
       // SDL_QUIT included: closing a window arrives as its own close event.
       break;

@@ -149,6 +149,11 @@ bool EnsureVideo(bool report) {
     } else {
       g_videoState = VideoState::Up;
       g_videoUp = true;
+      // Like a Win32 window without WS_EX_ACCEPTFILES, ours take no drops,
+      // and the desktop offers them none.
+      for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) {
+        SDL_EventState(type, SDL_DISABLE);
+      }
       // One load held for the process: SDL otherwise unloads OpenGL with the
       // last GL window and loads it again for the next.
       VxXErrorTrap trap;

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -319,6 +320,46 @@ TEST_F(Win32Messages, KeysMapToVirtualKeys) {
     }
     push(SDL_KEYUP, sentinel, 0, 0);
   }
+}
+
+// Files and text dropped on a window: SDL offers no drop target, and a drop
+// event that still comes (pushed by anyone) has its text freed.
+TEST_F(Win32Messages, DropsAreRefusedAndWhatComesIsFreed) {
+  for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) {
+    EXPECT_EQ(SDL_EventState(type, SDL_QUERY), SDL_DISABLE) << type;
+  }
+  static SDL_free_func realFree;
+  static std::vector<void*> freed;
+  SDL_malloc_func realMalloc;
+  SDL_calloc_func realCalloc;
+  SDL_realloc_func realRealloc;
+  SDL_GetMemoryFunctions(&realMalloc, &realCalloc, &realRealloc, &realFree);
+  freed.clear();
+  SDL_SetMemoryFunctions(realMalloc, realCalloc, realRealloc, [](void* p) {
+    freed.push_back(p);
+    realFree(p);
+  });
+  std::vector<void*> texts;
+  for (Uint32 type : {SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPCOMPLETE}) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    e.drop.windowID = SDL_GetWindowID(VxSdlWindowOf(hwnd_));
+    if (type == SDL_DROPFILE || type == SDL_DROPTEXT) texts.push_back(e.drop.file = SDL_strdup("/tmp/dropped"));
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  SDL_Event sentinel;
+  SDL_zero(sentinel);
+  sentinel.type = SDL_KEYDOWN;
+  sentinel.key.windowID = SDL_GetWindowID(VxSdlWindowOf(hwnd_));
+  sentinel.key.keysym.sym = SDLK_b;
+  ASSERT_EQ(SDL_PushEvent(&sentinel), 1);
+  MSG msg;
+  do {
+    ASSERT_EQ(Pump(&msg), 1);
+  } while (!(msg.message == WM_KEYDOWN && msg.wParam == 'B') && msg.message != kTimeout);
+  SDL_SetMemoryFunctions(realMalloc, realCalloc, realRealloc, realFree);
+  for (void* text : texts) EXPECT_GE(std::count(freed.begin(), freed.end(), text), 1) << "a dropped text kept";
 }
 
 // The game's frame timer: a worker thread invalidates and posts while the
