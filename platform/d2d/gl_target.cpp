@@ -440,12 +440,12 @@ class GlTarget final : public TargetBase {
     glDisable(GL_BLEND);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (dw > 0 && dh > 0 && width_ > 0 && height_ > 0) {
-      double scale = std::min(static_cast<double>(dw) / width_, static_cast<double>(dh) / height_);
-      int w = static_cast<int>(std::lround(width_ * scale)), h = static_cast<int>(std::lround(height_ * scale));
-      int x = (dw - w) / 2, y = (dh - h) / 2;
+    const RECT to = VxPictureInDrawable({static_cast<int>(width_), static_cast<int>(height_)}, {dw, dh});
+    const int w = to.right - to.left, h = to.bottom - to.top;
+    if (w > 0 && h > 0) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-      glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
+      // OpenGL's rows count from the bottom.
+      glBlitFramebuffer(0, 0, width_, height_, to.left, dh - to.bottom, to.right, dh - to.top, GL_COLOR_BUFFER_BIT,
                         (w == static_cast<int>(width_) && h == static_cast<int>(height_)) ? GL_NEAREST : GL_LINEAR);
     }
   }

@@ -14,6 +14,23 @@ SDL_Window* VxSdlWindowOf(HWND hwnd);
 // is the picture's size whatever size a window manager forces on the window.
 bool VxClientSizeOf(HWND hwnd, int* width, int* height);
 
+struct VxSize {
+  int width, height;
+};
+
+// Where the picture (the client area as its render target draws it) lies in
+// the window's drawable when their sizes differ, as when a window manager
+// forces a size: scaled to fit with its aspect kept, centred on black bars,
+// an odd pixel of a bar going right and above. From the drawable's top left;
+// empty when either size is. The target draws the picture there, and the
+// pointer is mapped back through the same place.
+RECT VxPictureInDrawable(VxSize picture, VxSize drawable);
+
+// The picture's pixel under a point of the window, whose size in points
+// can differ from its drawable's in pixels (HiDPI). Over a bar, it lies
+// beyond the picture's edge.
+POINT VxPictureAt(POINT point, VxSize window, VxSize drawable, VxSize picture);
+
 // Why no OpenGL 3.3 core context can be had, from the driver or Mesa's
 // software renderer (tried once when video starts); null while one can.
 const char* VxNoOpenGlReason();

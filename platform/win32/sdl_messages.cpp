@@ -155,13 +155,20 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
   g_input.push_back(m);
 }
 
-// The left button, at client coordinates packed as Windows packs them.
+// The left button, at client coordinates packed as Windows packs them: the
+// picture's pixel under the pointer, wherever a window manager's size has
+// put the picture.
 void TranslateButton(const SDL_MouseButtonEvent& button) {
   if (button.button != SDL_BUTTON_LEFT) return;
   std::shared_ptr<Window> window = FindWindowBySdlId(button.windowID);
   if (!window) return;
+  VxSize points{}, pixels{};
+  SDL_GetWindowSize(window->sdl, &points.width, &points.height);
+  SDL_GL_GetDrawableSize(window->sdl, &pixels.width, &pixels.height);
+  const POINT at = VxPictureAt(POINT{button.x, button.y}, points, pixels,
+                               VxSize{window->clientWidth, window->clientHeight});
   const UINT message = button.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-  MSG m = MakeMessage(window->hwnd, message, 0, MAKELONG(button.x, button.y));
+  MSG m = MakeMessage(window->hwnd, message, 0, MAKELONG(at.x, at.y));
   std::lock_guard<std::mutex> lock(g_queueMutex);
   g_input.push_back(m);
 }

@@ -153,22 +153,33 @@ unsigned long Client::ViewableWindow() {
 }
 
 long Client::NonBlackPixels(unsigned long window) {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!Read(window, &pixels, &width, &height)) return -1;
+  long lit = 0;
+  for (uint32_t p : pixels) lit += p != 0;
+  return lit;
+}
+
+bool Client::Read(unsigned long window, std::vector<uint32_t>* pixels, int* width, int* height) {
   Display* d = static_cast<Display*>(display_);
   XWindowAttributes a;
   const int before = g_errors;
-  if (!XGetWindowAttributes(d, window, &a) || g_errors != before) return -1;
+  if (!XGetWindowAttributes(d, window, &a) || g_errors != before) return false;
   XImage* image = XGetImage(d, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
   XSync(d, False);
   if (!image || g_errors != before) {
     if (image) XDestroyImage(image);
-    return -1;
+    return false;
   }
-  long lit = 0;
+  pixels->resize(size_t(a.width) * a.height);
   for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) lit += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    for (int x = 0; x < a.width; ++x) (*pixels)[size_t(y) * a.width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
   }
   XDestroyImage(image);
-  return lit;
+  *width = a.width;
+  *height = a.height;
+  return true;
 }
 
 void Client::Close(unsigned long window) {
@@ -182,6 +193,49 @@ void Client::Close(unsigned long window) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, window, False, NoEventMask, &e);
   XSync(d, False);
+}
+
+void Client::Resize(unsigned long window, int width, int height) {
+  Display* d = static_cast<Display*>(display_);
+  XMoveResizeWindow(d, window, 0, 0, width, height);
+  XSync(d, False);
+}
+
+void Client::Click(unsigned long window, int x, int y) {
+  Display* d = static_cast<Display*>(display_);
+  // The warp moves the pointer as a hand does; SDL takes a button's place
+  // from the pointer's last motion.
+  XWarpPointer(d, None, window, 0, 0, 0, 0, x, y);
+  XSync(d, False);
+  XEvent e{};
+  e.xbutton.display = d;
+  e.xbutton.window = window;
+  e.xbutton.root = DefaultRootWindow(d);
+  e.xbutton.time = CurrentTime;
+  e.xbutton.x = x;
+  e.xbutton.y = y;
+  Window child;
+  XTranslateCoordinates(d, window, e.xbutton.root, x, y, &e.xbutton.x_root, &e.xbutton.y_root, &child);
+  e.xbutton.same_screen = True;
+  e.xbutton.button = Button1;
+  e.xbutton.type = ButtonPress;
+  XSendEvent(d, window, True, ButtonPressMask, &e);
+  e.xbutton.type = ButtonRelease;
+  e.xbutton.state = Button1Mask;
+  XSendEvent(d, window, True, ButtonReleaseMask, &e);
+  XSync(d, False);
+}
+
+bool Client::TakesDrops(unsigned long window) {
+  Display* d = static_cast<Display*>(display_);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  const bool read = XGetWindowProperty(d, window, XInternAtom(d, "XdndAware", False), 0, 1, False,
+                                       AnyPropertyType, &type, &format, &count, &left, &data) == Success;
+  if (data) XFree(data);
+  return read && type != None;
 }
 
 void Client::PressReturn(unsigned long window) {

@@ -5,7 +5,9 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace displays {
 
@@ -57,10 +59,21 @@ class Client {
   // How many of the window's pixels are other than black; -1 when they
   // cannot be read.
   long NonBlackPixels(unsigned long window);
+  // The window's pixels as 0xRRGGBB, row by row; false when they cannot be read.
+  bool Read(unsigned long window, std::vector<uint32_t>* pixels, int* width, int* height);
   // Asks the window to close, as a window manager's close button does.
   void Close(unsigned long window);
+  // Gives the window another size at the screen's top left, as a tiling
+  // window manager does.
+  void Resize(unsigned long window, int width, int height);
   // Presses and releases Return in the window.
   void PressReturn(unsigned long window);
+  // Moves the pointer to (x, y) in the window, then presses and releases
+  // the left button there.
+  void Click(unsigned long window, int x, int y);
+  // Whether the window offers itself as a drop target (XdndAware), which
+  // is what a file manager asks before dragging a file onto it.
+  bool TakesDrops(unsigned long window);
 
  private:
   void* display_ = nullptr;

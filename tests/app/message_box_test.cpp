@@ -1,7 +1,8 @@
 // Message boxes on a real X display (Xvfb): drawn with the platform's own
-// text layer, dismissed by Enter, Escape, a click on OK or closing the box,
-// and never outliving the process. Each case runs in a child process of its
-// own, on a display of its own; without Xvfb the cases are skipped.
+// text layer, dismissed by Enter, Escape, a click on OK (also where a window
+// manager has resized the box) or closing the box, and never outliving the
+// process. Each case runs in a child process of its own, on a display of its
+// own; without Xvfb the cases are skipped.
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -303,6 +304,73 @@ TEST_F(MessageBoxTest, EscapeClickAndCloseDismissIt) {
     EXPECT_GT(InkIn(0, s->height - 52 - 40, s->width, s->height - 52), 0);
     EXPECT_EQ(InkIn(s->width - 20, 0, s->width, s->height - 52), 0);
     EXPECT_EQ(InkIn(0, s->height - 52, ButtonInPicture().x, s->height), 0);
+  }
+}
+
+// A box that a window manager resizes is drawn scaled to fit, and a click
+// answers to what is drawn: a spot away from the drawn OK (where OK is in the
+// box's own picture) leaves the box up, a click on the drawn OK ends it. Like
+// a Win32 window without WS_EX_ACCEPTFILES, the box is no drop target.
+TEST_F(MessageBoxTest, ResizedBoxAnswersToWhatIsDrawn) {
+  struct Size {
+    const char* name;
+    int wide, wideBy, high, highBy;  // the window's size to the box's
+  };
+  const Size sizes[] = {{"twice as large", 2, 1, 2, 1}, {"2.5 times as large, with bars left and right", 8, 3, 5, 2}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.name);
+    bool takesDrops = true, redrawn = false, closedAway = true;
+    Outcome out = RunChild(
+        nullptr, xvfb_.display(),
+        [] {
+          vxtest::OnMessageBoxShown(OnShown);
+          TheShared()->result = MessageBoxW(nullptr, L"画像ファイルが開けません", L"D2Dデモ", MB_OK);
+          return 0;
+        },
+        [&](pid_t) {
+          const Shared* s = TheShared();
+          const SDL_Rect inPicture = ButtonInPicture();
+          displays::Client screen(xvfb_.display());
+          unsigned long window = 0;
+          for (int tries = 0; tries < 100 && screen.ok() && !(window = screen.ViewableWindow()); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
+          if (!window) return;
+          takesDrops = screen.TakesDrops(window);
+          const int width = s->width * size.wide / size.wideBy, height = s->height * size.high / size.highBy;
+          screen.Resize(window, width, height);
+          // Once drawn at its new size: where the drawn OK's blue frame is,
+          // blended with its neighbours by the scaling.
+          SDL_Rect ok{};
+          for (int tries = 0; tries < 200 && !redrawn; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::vector<uint32_t> pixels;
+            int w = 0, h = 0;
+            if (!screen.Read(window, &pixels, &w, &h) || w != width || h != height) continue;
+            int left = w, right = -1, top = h, bottom = -1;
+            for (int y = 0; y < h; ++y) {
+              for (int x = 0; x < w; ++x) {
+                const uint32_t p = pixels[size_t(y) * w + x];
+                if ((p & 0xFF) > ((p >> 16) & 0xFF) + 0x60) {
+                  left = std::min(left, x), right = std::max(right, x);
+                  top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+              }
+            }
+            ok = SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+            redrawn = ok.w > inPicture.w * 3 / 2;
+          }
+          if (!redrawn) return screen.Close(window);
+          screen.Click(window, inPicture.x + inPicture.w / 2, inPicture.y + inPicture.h / 2);
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          closedAway = TheShared()->result != 0;
+          screen.Click(window, ok.x + ok.w / 2, ok.y + ok.h / 2);
+        });
+    EXPECT_EQ(out.code, 0) << out.err;
+    EXPECT_FALSE(takesDrops);
+    EXPECT_TRUE(redrawn) << "the box was never drawn at its new size";
+    EXPECT_FALSE(closedAway);
+    EXPECT_EQ(TheShared()->result, IDOK);
   }
 }
 

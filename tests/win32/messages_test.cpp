@@ -322,6 +322,56 @@ TEST_F(Win32Messages, KeysMapToVirtualKeys) {
   }
 }
 
+// A window manager's size scales the picture to fit and centres it; a click
+// lands on the picture's pixel under it, the same at its edges as the
+// render target draws them, and beyond them over a bar.
+TEST_F(Win32Messages, ButtonsLandOnThePicturePixelUnderThem) {
+  DestroyWindow(hwnd_);
+  hwnd_ = CreateWindowExW(0, kClass, L"box", WS_SYSMENU, 0, 0, 260 + 6, 122 + 29, nullptr, nullptr, nullptr,
+                          nullptr);
+  SDL_Window* sdl = VxSdlWindowOf(hwnd_);
+  ASSERT_NE(sdl, nullptr);
+  struct Case {
+    int windowW, windowH;
+    POINT at, picture;
+  };
+  const Case cases[] = {
+      {260, 122, {0, 0}, {0, 0}},        {260, 122, {259, 121}, {259, 121}},
+      {520, 244, {408, 192}, {204, 96}}, {520, 244, {519, 243}, {259, 121}},
+      // 122 rows in 125: two rows of bar above, one below.
+      {260, 125, {5, 2}, {5, 0}},        {260, 125, {5, 1}, {5, -1}},
+      {260, 125, {5, 123}, {5, 121}},    {260, 125, {5, 124}, {5, 122}},
+      // 639 columns in 700: 30 of bar on the left, 31 on the right.
+      {700, 300, {30, 0}, {0, 0}},       {700, 300, {29, 0}, {-1, 0}},
+      {700, 300, {668, 299}, {259, 121}}, {700, 300, {669, 150}, {260, 61}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.windowW << "x" << c.windowH << " at " << c.at.x << "," << c.at.y);
+    SDL_SetWindowSize(sdl, c.windowW, c.windowH);
+    g_log.clear();
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(sdl);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = c.at.x;
+    e.button.y = c.at.y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    MSG msg;
+    do {
+      ASSERT_EQ(Pump(&msg), 1);
+    } while (msg.message != WM_LBUTTONDOWN && msg.message != kTimeout);
+    ASSERT_EQ(msg.message, (UINT)WM_LBUTTONDOWN);
+    EXPECT_EQ(static_cast<short>(LOWORD(msg.lParam)), c.picture.x);
+    EXPECT_EQ(static_cast<short>(HIWORD(msg.lParam)), c.picture.y);
+  }
+  // Where the drawable has more pixels than the window has points (HiDPI),
+  // which the offscreen driver never has.
+  const POINT hiDpi = VxPictureAt(POINT{204, 96}, VxSize{260, 122}, VxSize{520, 244}, VxSize{260, 122});
+  EXPECT_EQ(hiDpi.x, 204);
+  EXPECT_EQ(hiDpi.y, 96);
+}
+
 // Files and text dropped on a window: SDL offers no drop target, and a drop
 // event that still comes (pushed by anyone) has its text freed.
 TEST_F(Win32Messages, DropsAreRefusedAndWhatComesIsFreed) {
