@@ -96,21 +96,13 @@ double DecodeWithCli(const std::string& path) {
 // What any player of the file does first: libmpg123 opens it and decodes
 // its first 100 ms.
 void OpenWithLibmpg123(const std::string& path) {
-  mpg123_handle* mh = mpg123_new(nullptr, nullptr);
-  if (!mh) return;
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  mpg123_format_none(mh);
-  const long* rates = nullptr;
-  size_t count = 0;
-  mpg123_rates(&rates, &count);
-  for (size_t i = 0; i < count; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
   long rate = 0;
-  int channels = 0, encoding = 0;
-  if (mpg123_open(mh, path.c_str()) == MPG123_OK && mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK) {
-    std::vector<float> head(size_t(rate / 10) * size_t(channels));
-    size_t done = 0;
-    mpg123_read(mh, reinterpret_cast<unsigned char*>(head.data()), head.size() * sizeof(float), &done);
-  }
+  int channels = 0;
+  mpg123_handle* mh = soundtest::OpenFloat(path, &rate, &channels);
+  if (!mh) return;
+  std::vector<float> head(size_t(rate / 10) * size_t(channels));
+  size_t done = 0;
+  mpg123_read(mh, reinterpret_cast<unsigned char*>(head.data()), head.size() * sizeof(float), &done);
   mpg123_delete(mh);
 }
 

@@ -126,6 +126,8 @@ class PixelsTest : public ::testing::Test {
               S_OK);
   }
   void TearDown() override {
+    for (IDWriteTextFormat* f : formats_) f->Release();
+    if (dwrite_) dwrite_->Release();
     if (round_) round_->Release();
     if (brush_) brush_->Release();
     if (target_) target_->Release();
@@ -176,11 +178,28 @@ class PixelsTest : public ::testing::Test {
     return bitmap;
   }
 
+  // A format of the game's face, released with the fixture.
+  IDWriteTextFormat* Format(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, float size) {
+    if (!dwrite_) {
+      EXPECT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                    reinterpret_cast<IUnknown**>(&dwrite_)),
+                S_OK);
+    }
+    IDWriteTextFormat* format = nullptr;
+    EXPECT_EQ(dwrite_->CreateTextFormat(L"メイリオ", nullptr, weight, DWRITE_FONT_STYLE_NORMAL, stretch, size, L"",
+                                        &format),
+              S_OK);
+    if (format) formats_.push_back(format);
+    return format;
+  }
+
   HWND hwnd_ = nullptr;
   ID2D1Factory* factory_ = nullptr;
   ID2D1HwndRenderTarget* target_ = nullptr;
   ID2D1SolidColorBrush* brush_ = nullptr;
   ID2D1StrokeStyle* round_ = nullptr;
+  IDWriteFactory* dwrite_ = nullptr;
+  std::vector<IDWriteTextFormat*> formats_;
 };
 
 // Largest per-channel difference, and how many pixels differ by more than slack.
@@ -442,14 +461,8 @@ TEST_F(PixelsTest, APictureSizedWindowReadsBackTheSamePicture) {
 }
 
 TEST_F(PixelsTest, JapaneseTextLightsItsBandOnly) {
-  IDWriteFactory* dwrite = nullptr;
-  ASSERT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                reinterpret_cast<IUnknown**>(&dwrite)),
-            S_OK);
-  IDWriteTextFormat* format = nullptr;
-  ASSERT_EQ(dwrite->CreateTextFormat(L"メイリオ", nullptr, DWRITE_FONT_WEIGHT_BLACK, DWRITE_FONT_STYLE_NORMAL,
-                                     DWRITE_FONT_STRETCH_EXTRA_EXPANDED, 28.0f, L"", &format),
-            S_OK);
+  IDWriteTextFormat* format = Format(DWRITE_FONT_WEIGHT_BLACK, DWRITE_FONT_STRETCH_EXTRA_EXPANDED, 28.0f);
+  ASSERT_NE(format, nullptr);
   format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
   auto got = Draw([&] {
     brush_->SetColor(D2D1::ColorF(0xFFFF00));
@@ -471,8 +484,6 @@ TEST_F(PixelsTest, JapaneseTextLightsItsBandOnly) {
   EXPECT_EQ(outside, 0);
   EXPECT_EQ(blue, 0);  // yellow text on black
   EXPECT_NEAR((minX + maxX + 1) / 2.0, kW / 2.0, 4.0);  // centred across the rectangle
-  format->Release();
-  dwrite->Release();
 }
 
 TEST_F(PixelsTest, FadeGradientIsClearAtTheEndsAndFullInTheMiddle) {
@@ -495,14 +506,8 @@ TEST_F(PixelsTest, FadeGradientIsClearAtTheEndsAndFullInTheMiddle) {
 
 TEST_F(PixelsTest, LostTargetIsReportedOnceAndWarmFramesAllocateNothing) {
   ID2D1Bitmap* bitmap = MakeBitmap(16, 16, [](int, int, uint8_t* p) { p[0] = p[1] = p[2] = p[3] = 255; });
-  IDWriteFactory* dwrite = nullptr;
-  ASSERT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                reinterpret_cast<IUnknown**>(&dwrite)),
-            S_OK);
-  IDWriteTextFormat* format = nullptr;
-  ASSERT_EQ(dwrite->CreateTextFormat(L"メイリオ", nullptr, DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_NORMAL,
-                                     DWRITE_FONT_STRETCH_NORMAL, 16.0f, L"", &format),
-            S_OK);
+  IDWriteTextFormat* format = Format(DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STRETCH_NORMAL, 16.0f);
+  ASSERT_NE(format, nullptr);
   auto frame = [&] {
     target_->BeginDraw();
     target_->Clear(D2D1::ColorF(0, 0, 0, 1));
@@ -527,8 +532,6 @@ TEST_F(PixelsTest, LostTargetIsReportedOnceAndWarmFramesAllocateNothing) {
     EXPECT_EQ(frame(), D2DERR_RECREATE_TARGET);
   });
   EXPECT_EQ(err, support::ProgramPrefix() + "the GPU was reset: drawing goes on in a new OpenGL context\n");
-  format->Release();
-  dwrite->Release();
   bitmap->Release();
 }
 
@@ -568,14 +571,8 @@ TEST_F(PixelsTest, WhatTheDriverRefusesFailsAndTheNextTryDraws) {
   ASSERT_EQ(target_->CreateLinearGradientBrush(
                 D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(10, 0)), collection, &green),
             S_OK);
-  IDWriteFactory* dwrite = nullptr;
-  ASSERT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                reinterpret_cast<IUnknown**>(&dwrite)),
-            S_OK);
-  IDWriteTextFormat* format = nullptr;
-  ASSERT_EQ(dwrite->CreateTextFormat(L"メイリオ", nullptr, DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_NORMAL,
-                                     DWRITE_FONT_STRETCH_NORMAL, 30.0f, L"", &format),
-            S_OK);
+  IDWriteTextFormat* format = Format(DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STRETCH_NORMAL, 30.0f);
+  ASSERT_NE(format, nullptr);
   auto frame = [&](bool withGradient, const wchar_t* text = nullptr) {
     target_->BeginDraw();
     target_->Clear(D2D1::ColorF(0, 0, 0, 1));
@@ -658,8 +655,6 @@ TEST_F(PixelsTest, WhatTheDriverRefusesFailsAndTheNextTryDraws) {
   EXPECT_EQ(Count(err, "an image is too large for the OpenGL driver: 33 x 8 pixels"), 1) << err;
   if (tooWide) tooWide->Release();
   if (bitmap) bitmap->Release();
-  format->Release();
-  dwrite->Release();
   green->Release();
   collection->Release();
   DestroyWindow(other);

@@ -66,31 +66,40 @@ std::vector<uint8_t> EncodeSweep(double fromHz, double toHz, double seconds, int
   return Encode(Sweep(fromHz, toHz, seconds, rate), how);
 }
 
-Decoded DecodeStraight(const std::string& path) {
-  Decoded d;
+mpg123_handle* OpenFloat(const std::string& path, long* rate, int* channels) {
   mpg123_handle* mh = mpg123_new(nullptr, nullptr);
-  if (!mh) return d;
+  if (!mh) return nullptr;
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
   mpg123_format_none(mh);
   const long* rates = nullptr;
   size_t count = 0;
   mpg123_rates(&rates, &count);
   for (size_t i = 0; i < count; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-  long rate = 0;
-  int channels = 0, encoding = 0;
-  if (mpg123_open(mh, path.c_str()) == MPG123_OK && mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK) {
-    std::vector<float> chunk(16384);
-    int r;
-    do {
-      size_t bytes = 0;
-      r = mpg123_read(mh, reinterpret_cast<unsigned char*>(chunk.data()), chunk.size() * sizeof(float), &bytes);
-      for (size_t i = 0; i < bytes / sizeof(float); i += size_t(channels)) {
-        d.stereo.push_back(chunk[i]);
-        d.stereo.push_back(chunk[i + size_t(channels) - 1]);
-      }
-    } while (r == MPG123_OK);
-    d.rate = int(rate);
+  int encoding = 0;
+  if (mpg123_open(mh, path.c_str()) != MPG123_OK || mpg123_getformat(mh, rate, channels, &encoding) != MPG123_OK) {
+    mpg123_delete(mh);
+    return nullptr;
   }
+  return mh;
+}
+
+Decoded DecodeStraight(const std::string& path) {
+  Decoded d;
+  long rate = 0;
+  int channels = 0;
+  mpg123_handle* mh = OpenFloat(path, &rate, &channels);
+  if (!mh) return d;
+  std::vector<float> chunk(16384);
+  int r;
+  do {
+    size_t bytes = 0;
+    r = mpg123_read(mh, reinterpret_cast<unsigned char*>(chunk.data()), chunk.size() * sizeof(float), &bytes);
+    for (size_t i = 0; i < bytes / sizeof(float); i += size_t(channels)) {
+      d.stereo.push_back(chunk[i]);
+      d.stereo.push_back(chunk[i + size_t(channels) - 1]);
+    }
+  } while (r == MPG123_OK);
+  d.rate = int(rate);
   mpg123_delete(mh);
   return d;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct mpg123_handle_struct;
+
 namespace soundtest {
 
 // How LAME is to encode.
@@ -31,6 +33,10 @@ struct Decoded {
   std::vector<float> stereo;
 };
 Decoded DecodeStraight(const std::string& path);
+// libmpg123 opened on the file as it comes (its own rate and channels,
+// float, gapless), its format read; null when it does not open. The caller
+// deletes it.
+mpg123_handle_struct* OpenFloat(const std::string& path, long* rate, int* channels);
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
