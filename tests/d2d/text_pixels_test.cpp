@@ -189,6 +189,23 @@ TEST_F(TextPixelsTest, WhatShowsIsDrawnWhateverTheAtlasHolds) {
       EXPECT_GT(Lit(got), 100000);  // the middle stroke
     }
   }
+
+  // Shown at a tenth of its size, a large glyph is rasterised at the scale
+  // it shows at, and looks as the glyph a tenth its size does.
+  IDWriteTextFormat* large = Format(3000.0f);
+  IDWriteTextFormat* tenth = Format(300.0f);
+  ASSERT_EQ(DrawOne(L"田", tenth, D2D1::RectF(100, 100, kSide, 110)), S_OK);
+  const int small = Lit(Red());
+  const uint64_t start = Rasterised();
+  target_->BeginDraw();
+  target_->Clear(D2D1::ColorF(0, 0, 0, 1));
+  const D2D1_MATRIX_3X2_F tenthSize{0.1f, 0, 0, 0.1f, 0, 0}, identity{1, 0, 0, 1, 0, 0};
+  target_->SetTransform(&tenthSize);
+  target_->DrawText(L"田", 1, large, D2D1::RectF(1000, 1000, 10 * kSide, 1100), white_);
+  target_->SetTransform(&identity);
+  ASSERT_EQ(target_->EndDraw(), S_OK);
+  EXPECT_LT(Rasterised() - start, 400ull * 400);
+  EXPECT_NEAR(Lit(Red()), small, small / 10);
 }
 
 // Layers of distinct glyphs over one another: more than the atlas holds at
