@@ -95,15 +95,23 @@ Instance* FrameStream::Push(ID2D1Resource* owner) {
   return &instances_.back();
 }
 
-Instance* FrameStream::Shape(ID2D1Brush* brush, int kind, bool aliased) {
-  Instance scratch;
-  ID2D1Resource* owner = nullptr;
-  if (!Paint(brush, &scratch, &kind, &owner)) return nullptr;
-  if (aliased) kind |= kAliased;
-  Instance* inst = Push(owner);
-  std::copy(scratch.col, scratch.col + 4, inst->col);
-  inst->kind = static_cast<float>(kind);
+bool FrameStream::PaintOf(ID2D1Brush* brush, int kind, bool aliased, Painted* painted) {
+  painted->owner = nullptr;
+  if (!Paint(brush, &painted->paint, &kind, &painted->owner)) return false;
+  painted->kind = aliased ? kind | kAliased : kind;
+  return true;
+}
+
+Instance* FrameStream::Push(const Painted& painted) {
+  Instance* inst = Push(painted.owner);
+  std::copy(painted.paint.col, painted.paint.col + 4, inst->col);
+  inst->kind = static_cast<float>(painted.kind);
   return inst;
+}
+
+Instance* FrameStream::Shape(ID2D1Brush* brush, int kind, bool aliased) {
+  Painted painted;
+  return PaintOf(brush, kind, aliased, &painted) ? Push(painted) : nullptr;
 }
 
 void FrameStream::Clear(const D2D1_COLOR_F& color) {
@@ -207,16 +215,14 @@ void FrameStream::Text(const WCHAR* text, UINT32 length, IDWriteTextFormat* form
                        ID2D1Brush* brush, bool aliased) {
   glyphs_.clear();
   if (!VxLayoutText(format, text, length, layout, glyphs_) || glyphs_.empty()) return;
-  Instance paint;
-  int kind = kGlyph;
-  ID2D1Resource* owner = nullptr;
-  if (!Paint(brush, &paint, &kind, &owner)) return;
+  Painted painted;  // once for all the glyphs
+  if (!PaintOf(brush, kGlyph, aliased, &painted)) return;
   Hold(format);  // and with it the rasters of its glyphs
   for (const VxPlacedGlyph& g : glyphs_) {
     const VxGlyphBox box = VxGlyphBounds(g.glyph);
     if (!Shows(g.x + box.left, g.y + box.top, box.width, box.height)) continue;
     if (box.width > kVxKeptGlyphSide || box.height > kVxKeptGlyphSide) {
-      LargeGlyph(g, box, brush, aliased);
+      LargeGlyph(g, box, painted);
       continue;
     }
     const VxGlyphBitmap* raster = VxGlyphRaster(g.glyph);
@@ -226,7 +232,7 @@ void FrameStream::Text(const WCHAR* text, UINT32 length, IDWriteTextFormat* form
       continue;
     }
     if (!PlaceGlyph(*raster, &slot)) continue;  // cannot happen: a kept raster fits an empty atlas
-    Instance* inst = Shape(brush, kGlyph, aliased);
+    Instance* inst = Push(painted);
     const float hw = 0.5f * box.width, hh = 0.5f * box.height;
     SetTextured(inst, g.x + box.left + hw, g.y + box.top + hh, hw, hh, static_cast<float>(slot.x),
                 static_cast<float>(slot.y), static_cast<float>(slot.x + box.width),
@@ -236,7 +242,7 @@ void FrameStream::Text(const WCHAR* text, UINT32 length, IDWriteTextFormat* form
 
 // What of a glyph too large to keep whole shows on the target is rasterised,
 // at no finer a scale than the target shows it, in parts the atlas takes.
-void FrameStream::LargeGlyph(const VxPlacedGlyph& g, const VxGlyphBox& box, ID2D1Brush* brush, bool aliased) {
+void FrameStream::LargeGlyph(const VxPlacedGlyph& g, const VxGlyphBox& box, const Painted& painted) {
   const D2D1_MATRIX_3X2_F& m = transform_;
   const float det = m._11 * m._22 - m._12 * m._21;
   if (!std::isfinite(det) || det == 0.0f) return;  // nothing shows
@@ -285,7 +291,7 @@ void FrameStream::LargeGlyph(const VxPlacedGlyph& g, const VxGlyphBox& box, ID2D
         newSegment_ = true;
         if (!atlas_->PlacePart(w, h, part.data(), &slot)) continue;  // cannot happen: a part fits an empty atlas
       }
-      Instance* inst = Shape(brush, kGlyph, aliased);
+      Instance* inst = Push(painted);
       const double x0 = x / scale, x1 = (x + w) / scale, y0 = y / scale, y1 = (y + h) / scale;
       SetTextured(inst, static_cast<float>(g.x + 0.5 * (x0 + x1)), static_cast<float>(g.y + 0.5 * (y0 + y1)),
                   static_cast<float>(0.5 * (x1 - x0)), static_cast<float>(0.5 * (y1 - y0)),

@@ -52,13 +52,21 @@ class FrameStream {
   HRESULT failure() const { return failure_; }
 
  private:
+  // A brush as instances take it: colour, kind with its flags, texture owner.
+  struct Painted {
+    Instance paint;
+    int kind;
+    ID2D1Resource* owner;
+  };
   Instance* Push(ID2D1Resource* owner);
+  bool PaintOf(ID2D1Brush* brush, int kind, bool aliased, Painted* painted);
+  Instance* Push(const Painted& painted);
   Instance* Shape(ID2D1Brush* brush, int kind, bool aliased);
   void Hold(IUnknown* object);
   // Whether a box in user space can show on the target.
   bool Shows(float left, float top, float width, float height) const;
   bool PlaceGlyph(const VxGlyphBitmap& glyph, GlyphAtlas::Slot* slot);
-  void LargeGlyph(const VxPlacedGlyph& glyph, const VxGlyphBox& box, ID2D1Brush* brush, bool aliased);
+  void LargeGlyph(const VxPlacedGlyph& glyph, const VxGlyphBox& box, const Painted& painted);
 
   GlyphAtlas* atlas_;
   D2D1_MATRIX_3X2_F transform_ = D2D1_MATRIX_3X2_F{1, 0, 0, 1, 0, 0};
